@@ -1,0 +1,42 @@
+#include "io/dos_error.h"
+
+namespace listomat {
+
+std::string_view failure_message(DosFailure failure) {
+  switch (failure) {
+    case DosFailure::FileNotFound: return "File not found";
+    case DosFailure::InputPastEnd: return "Input past end of file";
+    case DosFailure::FileAlreadyExists: return "File already exists";
+    case DosFailure::PathNotFound: return "Path not found";
+    case DosFailure::AccessError: return "Path/File access error";
+    case DosFailure::PermissionDenied: return "Permission denied";
+    case DosFailure::BadFileName: return "Bad file name";
+    case DosFailure::RenameAcrossDisks: return "Rename across disks";
+    case DosFailure::FileAlreadyOpen: return "File already open";
+    case DosFailure::DiskFull: return "Disk full";
+    case DosFailure::DiskNotReady: return "Disk not ready";
+    case DosFailure::Overflow: return "Overflow";
+    case DosFailure::LineTooLong: return "Line longer than 32766 characters";
+    case DosFailure::EntryTooLong: return "Entry longer than 32767 characters";
+    case DosFailure::Interrupted: return "Interrupted";
+  }
+  return "Unknown failure";
+}
+
+DosError::DosError(DosFailure failure, std::string where)
+    : std::runtime_error(std::string(failure_message(failure))),
+      failure_(failure),
+      where_(std::move(where)) {}
+
+DosError DosError::located(const std::string& where) const {
+  if (!where_.empty()) return *this;
+  return DosError(failure_, where);
+}
+
+std::string DosError::describe() const {
+  std::string text(failure_message(failure_));
+  if (!where_.empty()) text += ": " + where_;
+  return text;
+}
+
+}  // namespace listomat

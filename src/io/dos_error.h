@@ -1,0 +1,51 @@
+// Failures of file operations and of reading input, in the terms the operator
+// sees them: each carries one of the board's fixed messages ("File not found",
+// "Disk full", ...) and where it happened (the operation and the DOS path).
+// Every layer throws DosError; only the driver turns it into the failure report.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace listomat {
+
+enum class DosFailure {
+  FileNotFound,
+  InputPastEnd,
+  FileAlreadyExists,
+  PathNotFound,
+  AccessError,
+  PermissionDenied,
+  BadFileName,
+  RenameAcrossDisks,
+  FileAlreadyOpen,
+  DiskFull,
+  DiskNotReady,
+  Overflow,
+  LineTooLong,   // a text line longer than a line may be; never cut silently
+  EntryTooLong,  // an entry that would outgrow the longest text by joining lines
+  Interrupted,   // Ctrl-C or SIGTERM, noticed at the next file operation
+};
+
+// The fixed message of a failure, e.g. "File not found".
+std::string_view failure_message(DosFailure failure);
+
+class DosError : public std::runtime_error {
+ public:
+  explicit DosError(DosFailure failure, std::string where = {});
+
+  DosFailure failure() const { return failure_; }
+  // The operation and path, e.g. "open C:\BBS\LISTOMAT.CFG for reading"; may be empty.
+  const std::string& where() const { return where_; }
+  // A copy that says where it happened, unless it already says so.
+  DosError located(const std::string& where) const;
+  // The message followed by the location: "File not found: open C:\X for reading".
+  std::string describe() const;
+
+ private:
+  DosFailure failure_;
+  std::string where_;
+};
+
+}  // namespace listomat

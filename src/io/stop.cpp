@@ -1,0 +1,50 @@
+#include "io/stop.h"
+
+namespace listomat {
+
+StopTone Stop::tone() const {
+  switch (kind_) {
+    case StopKind::NoConfiguration: return {75, 20};
+    case StopKind::BackupExists: return {100, 25};
+    case StopKind::MissingInformation: return {75, 25};
+    case StopKind::MergeFailed: return {125, 25};
+    case StopKind::TooManyFiles: return {100, 25};
+    case StopKind::CdromListing: return {130, 25};
+  }
+  return {100, 25};
+}
+
+std::vector<std::string> Stop::lines() const {
+  const std::string indent(15, ' ');
+  switch (kind_) {
+    case StopKind::NoConfiguration:
+      return {"Missing Configuration file!", "", "Please read LISTOMAT.DOC!"};
+    case StopKind::BackupExists:
+      return {"", indent + "FILE_LST.OLD EXIST! You must remove all FILE_LST.OLD",
+              indent + "before LISTOMAT will work or change your *.CFG file!"};
+    case StopKind::MissingInformation:
+      return {"Missing information file!", "", "Please read LISTOMAT.DOC!"};
+    case StopKind::MergeFailed:
+      return {"Merging has failed!", "", "Please contact the author for software support!"};
+    case StopKind::TooManyFiles:
+      return {"LISTOMAT is not able to handle over 700 files!"};
+    case StopKind::CdromListing:
+      return {"Error in Configuration file! Unable to read SFFILES." + area_digits_, "",
+              "Please read LISTOMAT.DOC!"};
+  }
+  return {};
+}
+
+int Stop::exit_status() const {
+  switch (kind_) {
+    case StopKind::NoConfiguration: return 2;
+    case StopKind::BackupExists: return 3;
+    case StopKind::MissingInformation: return 4;
+    case StopKind::MergeFailed: return 5;
+    case StopKind::TooManyFiles: return 6;
+    case StopKind::CdromListing: return 7;
+  }
+  return 1;
+}
+
+}  // namespace listomat
