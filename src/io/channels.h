@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/dos_error.h"
 #include "io/dos_path.h"
 #include "io/file_system.h"
 

@@ -17,7 +17,7 @@ std::string_view failure_message(DosFailure failure) {
     case DosFailure::DiskNotReady: return "Disk not ready";
     case DosFailure::Overflow: return "Overflow";
     case DosFailure::LineTooLong: return "Line longer than 32766 characters";
-    case DosFailure::EntryTooLong: return "Entry longer than 32767 characters";
+    case DosFailure::EntryTooLong: return "Entry longer than 32766 characters";
     case DosFailure::Interrupted: return "Interrupted";
   }
   return "Unknown failure";

@@ -1,0 +1,13 @@
+// The chunk merge: a listing loaded in two chunks is merged from the two
+// sorted chunk files into the new listing, then passed once more to break
+// long entries into lines, and the area finished.
+#pragma once
+
+#include "resort/swap_in.h"
+#include "run/run_state.h"
+
+namespace listomat {
+
+void merge_chunks(RunState& state, const AreaNames& names);
+
+}  // namespace listomat

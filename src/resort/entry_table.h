@@ -1,0 +1,31 @@
+// The entry table: slots 0 to 700 of entries, the next-slot counter, the
+// split slot of a spilled listing, and the store accounting that decides
+// when the table must spill.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "resort/entry_store.h"
+
+namespace listomat {
+
+struct RunState;
+
+struct EntryTable {
+  explicit EntryTable(EntryStore store) : slots(kTableSlots), store(store) {}
+
+  std::vector<std::string> slots;  // slot 0 is never written out
+  long next = 1;                   // n: one past the last entry
+  long split_slot = 0;             // n at the first spill
+  EntryStore store;
+};
+
+// The store as this run holds it: besides the table's 701 slots, the named
+// texts are the configuration's seven text items, the base directory, the
+// command argument, the configuration path, the area directory, the listing
+// name and the listing, backup and re-pass paths, and the two chunk file
+// names. Their contents count at their present lengths.
+EntryStore entry_store_for(const RunState& state, const std::string& area_directory);
+
+}  // namespace listomat

@@ -1,0 +1,88 @@
+#include "run/driver.h"
+
+#include <csignal>
+
+#include "io/channels.h"
+#include "io/stop.h"
+#include "resort/resort_area.h"
+#include "run/run_sequence.h"
+#include "run/run_state.h"
+
+namespace listomat {
+
+namespace {
+
+// The command argument: leading spaces gone, a to z upper-cased, trailing
+// spaces kept.
+std::string command_argument(const std::string& tail) {
+  std::size_t start = tail.find_first_not_of(' ');
+  std::string arg = start == std::string::npos ? std::string() : tail.substr(start);
+  for (char& ch : arg) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return arg;
+}
+
+int make_stop(RunState& state, const Stop& stop) {
+  restore_area_in_progress(state);
+  Console& console = state.console;
+  console.begin_report();
+  // The failure that led to the stop, so the operator sees which file it was.
+  if (stop.cause()) console.print(stop.cause()->describe());
+  StopTone tone = stop.tone();
+  console.tone(tone.frequency_hz, tone.ticks);
+  for (const std::string& line : stop.lines()) console.print(line);
+  console.pause(3);
+  console.restore_window();
+  console.clear_screen();
+  state.channels.shut_down();
+  return stop.exit_status();
+}
+
+int failure_report(RunState& state, const std::string& message, int status) {
+  restore_area_in_progress(state);
+  Console& console = state.console;
+  console.begin_report();
+  console.print("");
+  console.print(message);
+  state.channels.shut_down();
+  if (console.interactive() && interrupt_signal() == 0) {
+    console.print("");
+    console.print("Press any key to return to system");
+    console.wait_key();
+  }
+  return status;
+}
+
+int failure_status(const DosError& error) {
+  if (error.failure() == DosFailure::Interrupted) {
+    return 128 + (interrupt_signal() != 0 ? interrupt_signal() : SIGINT);
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
+                 const std::string& command_tail) {
+  Channels channels(fs, cwd);
+  RunState state(channels, console);
+  try {
+    console.clear_screen();
+    state.base_directory = cwd.current_directory();
+    state.command_argument = command_argument(command_tail);
+    if (state.command_argument.empty()) throw Stop(StopKind::NoConfiguration);
+    start_up(state);
+    walk_areas(state);
+    end_run(state);
+    return kExitNormal;
+  } catch (const Stop& stop) {
+    return make_stop(state, stop);
+  } catch (const DosError& error) {
+    return failure_report(state, error.describe(), failure_status(error));
+  } catch (const std::exception& error) {
+    return failure_report(state, std::string("Internal error: ") + error.what(), kExitFailure);
+  }
+}
+
+}  // namespace listomat

@@ -1,0 +1,27 @@
+// The run sequence: start-up (configuration, title screen, area file), the
+// walk over every area deciding skip, CD-ROM copy or re-sort, and the end of
+// the run. Failures and stops pass out of here to the driver.
+#pragma once
+
+#include <string>
+
+#include "run/run_state.h"
+
+namespace listomat {
+
+extern const char* const kAttributionLine;
+extern const char* const kVersionLine;
+
+// Start-up from step 3 on: the configuration, the title screen, the area
+// file. The base directory and command argument are already in `state`.
+void start_up(RunState& state);
+void draw_title_screen(Console& console);
+// Every area from 1 to the area count.
+void walk_areas(RunState& state);
+// What becomes of one area: skipped, copied from CD-ROM or re-sorted.
+enum class AreaRoute { Skip, Cdrom, Resort };
+AreaRoute route_area(const Configuration& config, long area, int access_word);
+// Closes everything, rings twice, prints "WERE ALL DONE!", clears the screen.
+void end_run(RunState& state);
+
+}  // namespace listomat

@@ -1,0 +1,123 @@
+#include "support/board.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "run/driver.h"
+
+extern char** environ;
+
+namespace listomat::test {
+
+std::string area_record(std::int16_t access_word, const std::string& directory) {
+  std::string r(256, '\0');
+  auto w = static_cast<std::uint16_t>(access_word);
+  r[0] = static_cast<char>(w & 0xff);
+  r[1] = static_cast<char>(w >> 8);
+  r[43] = static_cast<char>(directory.size());
+  r.replace(44, directory.size(), directory);
+  return r;
+}
+
+std::string ConfigItems::text() const {
+  return crlf({"Reserved one", "Reserved two", "0", data_directory, skip_level, first_cdrom,
+               last_cdrom, cdrom_directory, header_lines, master_header, master_list,
+               backup_policy});
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail) {
+  auto display = std::make_unique<RecordingDisplay>();
+  RecordingDisplay* rec = display.get();
+  Console console(std::move(display));
+  DosCwd cwd;
+  cwd.drive = 'C';
+  cwd.dirs['C'] = cwd_dir;
+  RunResult r;
+  r.status = run_listomat(fs, cwd, console, tail);
+  r.log = rec->log;
+  r.events = rec->events;
+  return r;
+}
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+ProcessResult run_binary(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir io;
+  std::string out = io.path() + "/out", err = io.path() + "/err";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  std::vector<std::string> all{LISTOMAT_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ProcessResult r;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&fa);
+    throw std::runtime_error("cannot start the program");
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "listomat-test-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& relative, const std::string& bytes) const {
+  std::filesystem::path p = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TempDir::read(const std::string& relative) const {
+  return slurp((std::filesystem::path(path_) / relative).string());
+}
+
+bool TempDir::exists(const std::string& relative) const {
+  return std::filesystem::exists(std::filesystem::path(path_) / relative);
+}
+
+}  // namespace listomat::test

@@ -1,0 +1,75 @@
+// Small boards for tests: configuration text, area records and listings, put
+// into an in-memory file system or a host directory, and runs of the program
+// on them, in process or as the built binary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/console.h"
+#include "io/memory_file_system.h"
+
+namespace listomat::test {
+
+constexpr char kMarker = '\x02';
+
+// One 256-byte area record with the access word and the directory text.
+std::string area_record(std::int16_t access_word, const std::string& directory);
+
+// The twelve configuration items, one per line with CR LF.
+struct ConfigItems {
+  std::string data_directory = "C:\\BBS\\";
+  std::string skip_level = "100";
+  std::string first_cdrom = "0";
+  std::string last_cdrom = "0";
+  std::string cdrom_directory = "NONE";
+  std::string header_lines = "2";
+  std::string master_header = "C:\\BBS\\HEADER.TXT";
+  std::string master_list = "C:\\BBS\\ALLFILES.TXT";
+  std::string backup_policy = "YES";
+  std::string text() const;
+};
+
+// Lines joined with CR LF, each line ended.
+std::string crlf(const std::vector<std::string>& lines);
+
+struct RunResult {
+  int status = 0;
+  std::string log;                  // everything printed
+  std::vector<std::string> events;  // bells, tones, pauses
+};
+
+// Runs the whole program in process on `fs` from the DOS current directory
+// `cwd_dir` of drive C (e.g. "\BBS"), with the command tail `tail`.
+RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail);
+
+struct ProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built binary with `args` in host directory `cwd`, standard input
+// from /dev/null, standard output and error captured.
+ProcessResult run_binary(const std::vector<std::string>& args, const std::string& cwd);
+
+// A fresh host directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // Writes `bytes` to `relative` (directories made as needed).
+  void write(const std::string& relative, const std::string& bytes) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace listomat::test
