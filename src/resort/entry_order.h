@@ -16,4 +16,10 @@ int compare_entries(std::string_view a, std::string_view b);
 // last below first is left unchanged.
 void sort_entries(std::vector<std::string>& slots, long first, long last);
 
+// The slot numbers first..last in the order their entries sort, equal entries
+// in slot order; empty when last is below first. The sort applies this order,
+// and it shows which slot each sorted entry came from.
+std::vector<long> sorted_slot_order(const std::vector<std::string>& slots, long first,
+                                    long last);
+
 }  // namespace listomat

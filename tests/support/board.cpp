@@ -54,6 +54,32 @@ RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::s
   return r;
 }
 
+MemoryBoard::MemoryBoard() { fs.add_directory("C:\\BBS"); }
+
+void MemoryBoard::add_area(std::int16_t access_word, const std::string& directory,
+                           const std::string* listing) {
+  records += area_record(access_word, directory);
+  if (listing == nullptr) return;
+  // Every directory on the way, without its trailing backslash.
+  for (std::size_t i = 3; i < directory.size(); ++i) {
+    if (directory[i] == '\\') fs.add_directory(directory.substr(0, i));
+  }
+  fs.put(directory + "SFFILES.BBS", *listing);
+}
+
+void MemoryBoard::prepare() {
+  fs.put("C:\\BBS\\LISTOMAT.CFG", config.text());
+  fs.put("C:\\BBS\\SFFAREA.DAT", records);
+  if (!fs.has("C:\\BBS\\HEADER.TXT")) fs.put("C:\\BBS\\HEADER.TXT", header);
+}
+
+RunResult MemoryBoard::run() { return run_through(fs); }
+
+RunResult MemoryBoard::run_through(FileSystem& through) {
+  prepare();
+  return run_in_memory(through, "\\BBS", "listomat.cfg");
+}
+
 namespace {
 
 std::string slurp(const std::string& path) {

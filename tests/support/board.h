@@ -54,6 +54,32 @@ struct ProcessResult {
 // from /dev/null, standard output and error captured.
 ProcessResult run_binary(const std::vector<std::string>& args, const std::string& cwd);
 
+// A board on drive C of an in-memory file system: the configuration in
+// C:\BBS\LISTOMAT.CFG, the area file and master header in C:\BBS, and each
+// area's directory with its listing.
+struct MemoryBoard {
+  MemoryBoard();
+  // Adds an area: its record, and its listing when `listing` is given.
+  void add_area(std::int16_t access_word, const std::string& directory,
+                const std::string* listing = nullptr);
+  void add_area(std::int16_t access_word, const std::string& directory, const std::string& listing) {
+    add_area(access_word, directory, &listing);
+  }
+  // Writes the configuration and area file, then runs from C:\BBS.
+  RunResult run();
+  // The same, with every file operation going through `through` (which
+  // wraps `fs`).
+  RunResult run_through(FileSystem& through);
+  void prepare();
+  std::string listing(const std::string& directory) const { return fs.get(directory + "SFFILES.BBS"); }
+  std::string backup(const std::string& directory) const { return fs.get(directory + "FILE_LST.OLD"); }
+
+  MemoryFileSystem fs{"CD"};
+  ConfigItems config;
+  std::string records;
+  std::string header = "Master header\r\n";
+};
+
 // A fresh host directory under the system's temporary directory, removed
 // with everything in it when the object goes.
 class TempDir {

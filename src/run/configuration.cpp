@@ -1,0 +1,268 @@
+#include "run/configuration.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "io/channels.h"
+#include "io/dos_error.h"
+#include "io/file_system.h"
+
+namespace listomat {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr int kConfigurationChannel = 1;
+
+// The smallest magnitude that no longer rounds to a finite single-precision
+// number: halfway between the largest float and 2^128.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
+double checked_float(double value) {
+  if (!(std::fabs(value) < kFloatOverflow)) throw DosError(DosFailure::Overflow);
+  return value;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int digit_value(char c, int base) {
+  int value = -1;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "&H1F" and "&O17": the digits after the prefix in base 16 or 8.
+double based_value(std::string_view digits, int base) {
+  double value = 0;
+  for (char c : digits) {
+    const int d = digit_value(c, base);
+    if (d < 0) break;
+    value = checked_float(value * base + d);
+  }
+  return value;
+}
+
+// Sign, digits, point, digits, exponent (E or D): the longest such start of
+// the text, read as a decimal number.
+double decimal_value(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t int_start = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  const std::string_view int_digits = text.substr(int_start, i - int_start);
+  std::string_view frac_digits;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t frac_start = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    frac_digits = text.substr(frac_start, i - frac_start);
+  }
+  if (int_digits.empty() && frac_digits.empty()) return 0;
+
+  // The exponent belongs to the number only when at least one digit follows.
+  long exponent = 0;
+  if (i < text.size() && (upper(text[i]) == 'E' || upper(text[i]) == 'D')) {
+    std::size_t j = i + 1;
+    bool exponent_negative = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent_negative = text[j++] == '-';
+    if (j < text.size() && is_digit(text[j])) {
+      for (; j < text.size() && is_digit(text[j]); ++j) {
+        // Saturate: anything this far out is Overflow or zero anyway.
+        if (exponent < 1000000000L) exponent = exponent * 10 + (text[j] - '0');
+      }
+      if (exponent_negative) exponent = -exponent;
+    }
+  }
+
+  // The decimal order of the first significant digit decides Overflow or
+  // zero before the digits are converted, so no conversion ever goes out of range.
+  long order = 0;
+  const std::size_t first_int = int_digits.find_first_not_of('0');
+  if (first_int != std::string_view::npos) {
+    order = static_cast<long>(int_digits.size() - first_int) - 1 + exponent;
+  } else {
+    const std::size_t first_frac = frac_digits.find_first_not_of('0');
+    if (first_frac == std::string_view::npos) return 0;
+    order = -static_cast<long>(first_frac) - 1 + exponent;
+  }
+  if (order >= 39) throw DosError(DosFailure::Overflow);
+  if (order < -330) return 0;
+
+  std::string number(int_digits.empty() ? "0" : int_digits);
+  if (!frac_digits.empty()) {
+    number += '.';
+    number += frac_digits;
+  }
+  number += 'e';
+  number += std::to_string(exponent);
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::scientific);
+  if (result.ec != std::errc()) value = 0;  // below the smallest double
+  return checked_float(negative ? -value : value);
+}
+
+// Reads the configuration's free-format fields one after another. A field
+// ends at a comma or at a line end: CR (with one LF after it) or LF alone,
+// so a file edited with LF line ends reads as its CR LF twin does.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view data) : data_(data.substr(0, data.find(kCtrlZ))) {}
+
+  bool at_end() const { return pos_ >= data_.size(); }
+
+  std::string text_item() {
+    skip_spaces();
+    std::string item;
+    if (!at_end() && data_[pos_] == '"') {
+      // Quoted: everything up to the closing quote, commas and line ends
+      // included; without a closing quote, the rest of the data.
+      ++pos_;
+      while (!at_end() && data_[pos_] != '"') take(item);
+      if (!at_end()) ++pos_;
+      skip_spaces();
+      end_field();
+      return item;
+    }
+    while (!at_end() && !ends_field(data_[pos_])) take(item);
+    const std::size_t first = item.find_first_not_of(" \t");
+    item.erase(0, first == std::string::npos ? item.size() : first);
+    item.erase(item.find_last_not_of(' ') + 1);
+    end_field();
+    return item;
+  }
+
+  // A number item's field: up to a comma, space or line end.
+  std::string number_field() {
+    skip_spaces();
+    const std::size_t start = pos_;
+    while (!at_end() && data_[pos_] != ' ' && !ends_field(data_[pos_])) ++pos_;
+    std::string field(data_.substr(start, pos_ - start));
+    skip_spaces();
+    end_field();
+    return field;
+  }
+
+ private:
+  static bool ends_field(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+  // Copies one byte into a text item; NUL bytes never reach an item.
+  void take(std::string& item) {
+    if (data_[pos_] != '\0') item += data_[pos_];
+    ++pos_;
+  }
+
+  void skip_spaces() {
+    while (!at_end() && data_[pos_] == ' ') ++pos_;
+  }
+
+  // Consumes one comma, CR with the LF after it, or LF; anything else stays
+  // for the next item.
+  void end_field() {
+    if (at_end()) return;
+    const char c = data_[pos_];
+    if (c == ',' || c == '\n') {
+      ++pos_;
+    } else if (c == '\r') {
+      ++pos_;
+      if (!at_end() && data_[pos_] == '\n') ++pos_;
+    }
+  }
+
+  std::string_view data_;
+  std::size_t pos_ = 0;
+};
+
+// Item 3: rounded to the nearest whole number, halves to the even one.
+std::int32_t whole_number(double value) {
+  const double rounded = std::nearbyint(value);
+  if (rounded < -2147483648.0 || rounded > 2147483647.0) throw DosError(DosFailure::Overflow);
+  return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+long Configuration::header_lines() const {
+  if (!(header_line_count > 0)) return 0;
+  // LONG_MAX + 1 is a power of two, so the comparison is exact.
+  constexpr double kLongLimit = static_cast<double>(LONG_MAX / 2 + 1) * 2.0;
+  const double count = std::floor(static_cast<double>(header_line_count));
+  return count >= kLongLimit ? LONG_MAX : static_cast<long>(count);
+}
+
+double number_field_value(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
+  field.remove_prefix(i);
+  if (field.size() >= 2 && field[0] == '&') {
+    if (upper(field[1]) == 'H') return based_value(field.substr(2), 16);
+    if (upper(field[1]) == 'O') return based_value(field.substr(2), 8);
+  }
+  return decimal_value(field);
+}
+
+Configuration parse_configuration(std::string_view data) {
+  FieldReader reader(data);
+  Configuration config;
+  int item = 0;
+  // Each item starts with a check for the end of the data: the last item may
+  // stand without a line end, but an item cannot begin past the data.
+  auto next = [&] {
+    ++item;
+    if (reader.at_end()) throw DosError(DosFailure::InputPastEnd);
+  };
+  auto text = [&] {
+    next();
+    return reader.text_item();
+  };
+  auto number = [&] {
+    next();
+    return number_field_value(reader.number_field());
+  };
+  auto single = [&] { return static_cast<float>(number()); };
+  try {
+    config.reserved_text_1 = text();
+    config.reserved_text_2 = text();
+    config.reserved_number = whole_number(number());
+    config.data_directory = text();
+    config.skip_level = single();
+    config.first_cdrom_area = single();
+    config.last_cdrom_area = single();
+    config.cdrom_directory = text();
+    config.header_line_count = single();
+    config.master_header_file = text();
+    config.master_list_path = text();
+    config.backup_policy = text();
+  } catch (const DosError& e) {
+    throw e.located("configuration item " + std::to_string(item));
+  }
+  return config;
+}
+
+Configuration read_configuration(Channels& channels, std::string_view path) {
+  channels.open(kConfigurationChannel, path, OpenMode::Read);
+  const std::string where = channels.path_of(kConfigurationChannel);
+  std::string data;
+  try {
+    data = channels.read_rest(kConfigurationChannel);
+  } catch (...) {
+    channels.discard(kConfigurationChannel);
+    throw;
+  }
+  channels.close(kConfigurationChannel);
+  try {
+    return parse_configuration(data);
+  } catch (const DosError& e) {
+    throw DosError(e.failure(), e.where() + " of " + where);
+  }
+}
+
+}  // namespace listomat
