@@ -4,6 +4,7 @@
 // tests. The rest of the program never knows which display it has.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,8 @@ class Console {
 // Displays. The terminal display draws with ANSI sequences on standard output
 // and reads keys from standard input; `quiet` silences bell and tones.
 std::unique_ptr<Display> make_terminal_display(bool quiet);
+// The same on other descriptors (a pseudo-terminal in tests).
+std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int output_fd);
 // Plain UTF-8 lines: progress to `out`, stop and failure lines to `err`.
 std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err);
 

@@ -24,9 +24,9 @@ std::string command_argument(const std::string& tail) {
 }
 
 int make_stop(RunState& state, const Stop& stop) {
-  restore_area_in_progress(state);
   Console& console = state.console;
   console.begin_report();
+  restore_area_in_progress(state);
   // The failure that led to the stop, so the operator sees which file it was.
   if (stop.cause()) console.print(stop.cause()->describe());
   StopTone tone = stop.tone();
@@ -40,10 +40,10 @@ int make_stop(RunState& state, const Stop& stop) {
 }
 
 int failure_report(RunState& state, const std::string& message, int status) {
-  restore_area_in_progress(state);
   Console& console = state.console;
   console.begin_report();
   console.print("");
+  restore_area_in_progress(state);
   console.print(message);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {

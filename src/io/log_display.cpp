@@ -1,0 +1,70 @@
+// The display for a redirected standard output, as a nightly job's log: the
+// progress text as plain UTF-8 lines, nothing drawn, no sound and no waiting.
+// Stop and failure lines go to the error stream so they stand out in the log.
+#include <cstdio>
+
+#include "io/console.h"
+
+namespace listomat {
+
+namespace {
+
+class LogDisplay : public Display {
+ public:
+  LogDisplay(std::FILE* out, std::FILE* err) : stream_(out), err_(err) {}
+
+  // The next text goes elsewhere on the screen, so a line left open in the
+  // log is ended rather than joined to it.
+  void on_clear(const Screen&) override { end_open_line(); }
+  void on_window(const Screen&) override { end_open_line(); }
+  void on_locate(const Screen&) override { end_open_line(); }
+
+  void on_print(const Screen&, std::string_view text, bool line_end, bool logged) override {
+    if (!logged) return;  // decoration is for the screen only
+    const std::string utf8 = cp437_to_utf8(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stream_);
+    if (line_end) {
+      std::fputc('\n', stream_);
+      open_line_ = false;
+    } else if (!text.empty()) {
+      open_line_ = true;  // the next text joins this line
+    }
+    // Flushed at once, so a log being watched shows a step as it starts.
+    std::fflush(stream_);
+  }
+
+  void bell() override {}
+  void tone(int, int) override {}
+  void pause(int) override {}
+
+  void begin_report() override {
+    end_open_line();
+    stream_ = err_;
+  }
+
+  bool interactive() const override { return false; }
+  void wait_key() override {}
+
+  // The log ends on a whole line.
+  void restore() override { end_open_line(); }
+
+ private:
+  void end_open_line() {
+    if (!open_line_) return;
+    std::fputc('\n', stream_);
+    std::fflush(stream_);
+    open_line_ = false;
+  }
+
+  std::FILE* stream_;  // out until the report begins, then err
+  std::FILE* err_;
+  bool open_line_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err) {
+  return std::make_unique<LogDisplay>(out, err);
+}
+
+}  // namespace listomat

@@ -1,0 +1,396 @@
+#include "io/host_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "io/dos_error.h"
+
+namespace listomat {
+namespace {
+
+namespace fsys = std::filesystem;
+
+// A fresh host directory under `base`, removed again at the end of the test.
+class TempDir {
+ public:
+  explicit TempDir(const char* base = "/tmp") {
+    std::string pattern = std::string(base) + "/listomat-fs-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fsys::permissions(path_, fsys::perms::owner_all, fsys::perm_options::add, ignored);
+    fsys::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void put_host(const std::string& path, const std::string& bytes) {
+  fsys::create_directories(fsys::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string get_host(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fsys::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string read_all(File& f) {
+  std::string out;
+  char buf[5];
+  while (std::size_t n = f.read(buf, sizeof buf)) out.append(buf, n);
+  return out;
+}
+
+void write(File& f, const std::string& text) { f.write(text.data(), text.size()); }
+
+std::string read_dos(FileSystem& fs, const std::string& path) {
+  auto f = fs.open(path, OpenMode::Read);
+  std::string bytes = read_all(*f);
+  f->close();
+  return bytes;
+}
+
+std::optional<DosFailure> failure_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DosError& e) {
+    return e.failure();
+  }
+  return std::nullopt;
+}
+
+// Drive C: is <tmp>/c, drive D: is <tmp>/d, with C:\FILES holding a listing.
+class HostFileSystemTest : public ::testing::Test {
+ protected:
+  HostFileSystemTest() {
+    put_host(c("FILES/SFFILES.BBS"), "old listing");
+    fsys::create_directories(tmp.path() + "/d");
+    DriveMap drives;
+    drives.add('C', tmp.path() + "/c");
+    drives.add('d', tmp.path() + "/d");
+    fs = std::make_unique<HostFileSystem>(drives);
+  }
+  std::string c(const std::string& rest) const { return tmp.path() + "/c/" + rest; }
+
+  TempDir tmp;
+  std::unique_ptr<HostFileSystem> fs;
+};
+
+TEST(HostLookup, FindsHostEntriesByDosRules) {
+  struct {
+    const char* name;
+    std::vector<std::string> host_files;  // each holds its own host path
+    std::string dos_path;
+    std::string reached;  // host path whose bytes are read; empty: not found
+    DosFailure failure = DosFailure::FileNotFound;
+  } cases[] = {
+      {"exact", {"FILES/SFFILES.BBS"}, "C:\\FILES\\SFFILES.BBS", "FILES/SFFILES.BBS"},
+      {"lower case host names", {"files/sffiles.bbs"}, "C:\\FILES\\SFFILES.BBS",
+       "files/sffiles.bbs"},
+      {"upper case wins", {"Sffiles.bbs", "SFFILES.BBS", "sffiles.bbs"}, "C:\\SFFILES.BBS",
+       "SFFILES.BBS"},
+      {"else first in byte order",
+       {"sffiles.BBS", "sfFILES.bbs", "sffILES.bbs", "sFfiles.bbs", "sffiles.bbS", "sffileS.bbs"},
+       "C:\\SFFILES.BBS", "sFfiles.bbs"},
+      {"upper case directory wins", {"files/A", "FILES/A"}, "C:\\FILES\\A", "FILES/A"},
+      {"high bytes match only themselves", {"\x84X"}, "C:\\\x84X", "\x84X"},
+      {"high bytes are not case folded", {"\x84X"}, "C:\\\x8eX", ""},
+      {"long host name unreachable", {"LONGFILENAME.TXT"}, "C:\\LONGFILE.TXT", ""},
+      {"long extension unreachable", {"SFFILES.BBSX"}, "C:\\SFFILES.BBS", ""},
+      {"host name with a space unreachable", {"MY FILE"}, "C:\\MY", ""},
+      {"long directory unreachable", {"LongDirectory/A"}, "C:\\LONGDIRE.CTO\\A", "",
+       DosFailure::PathNotFound},
+      {"temporaries unreachable", {".~SFFILES.BBS.lmtmp"}, "C:\\SFFILES.BBS", ""},
+      {"file on the way is no directory", {"FILES"}, "C:\\FILES\\A", "", DosFailure::PathNotFound},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    for (const auto& f : c.host_files) put_host(tmp.path() + "/" + f, f);
+    DriveMap drives;
+    drives.add('C', tmp.path());
+    HostFileSystem fs(drives);
+    if (c.reached.empty()) {
+      EXPECT_EQ(failure_of([&] { read_dos(fs, c.dos_path); }), c.failure) << c.name;
+    } else {
+      std::string bytes;
+      EXPECT_EQ(failure_of([&] { bytes = read_dos(fs, c.dos_path); }), std::nullopt) << c.name;
+      EXPECT_EQ(bytes, c.reached) << c.name;
+    }
+  }
+}
+
+TEST_F(HostFileSystemTest, NewFilesTakeTheUpperCaseNameExistingOnesKeepTheirs) {
+  put_host(c("FILES/master.lst"), "A");
+  put_host(c("areas/x"), "");
+
+  auto w = fs->open("C:\\FILES\\NEW.TXT", OpenMode::Write);
+  write(*w, "new");
+  w->close();
+  auto in_lower = fs->open("C:\\AREAS\\NEW.TXT", OpenMode::Append);
+  in_lower->close();
+  auto a = fs->open("C:\\FILES\\MASTER.LST", OpenMode::Append);
+  write(*a, "B");
+  a->close();
+  auto r = fs->open("C:\\FILES\\AREA.DAT", OpenMode::Record);
+  r->close();
+
+  EXPECT_EQ(names_in(c("FILES")),
+            (std::set<std::string>{"SFFILES.BBS", "NEW.TXT", "master.lst", "AREA.DAT"}));
+  EXPECT_EQ(names_in(c("areas")), (std::set<std::string>{"x", "NEW.TXT"}));
+  EXPECT_EQ(get_host(c("FILES/master.lst")), "AB");
+  EXPECT_EQ(get_host(c("FILES/AREA.DAT")), "");
+}
+
+TEST_F(HostFileSystemTest, WrittenBytesTakeTheNameOnlyAtClose) {
+  auto w = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
+  write(*w, "new listing");
+  EXPECT_EQ(read_dos(*fs, "C:\\FILES\\SFFILES.BBS"), "old listing");
+  w->close();
+  EXPECT_EQ(read_dos(*fs, "C:\\FILES\\SFFILES.BBS"), "new listing");
+
+  auto dropped = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
+  write(*dropped, "half");
+  dropped->abandon();
+  auto fresh = fs->open("C:\\FILES\\NEW.TXT", OpenMode::Write);
+  EXPECT_FALSE(fs->exists("C:\\FILES\\NEW.TXT"));
+  fresh->abandon();
+
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "new listing");
+  EXPECT_EQ(names_in(c("FILES")), (std::set<std::string>{"SFFILES.BBS"}));
+}
+
+TEST_F(HostFileSystemTest, FileDestroyedUnclosedLeavesTheNameAlone) {
+  {
+    auto w = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
+    write(*w, "half");
+  }
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "old listing");
+  EXPECT_EQ(names_in(c("FILES")), (std::set<std::string>{"SFFILES.BBS"}));
+}
+
+TEST_F(HostFileSystemTest, LeftoverTemporaryOfAKilledRunIsReplaced) {
+  const std::string leftover = c("FILES/.~SFFILES.BBS.lmtmp");
+  put_host(leftover, "junk from a killed run, longer than the new bytes");
+  ::chmod(leftover.c_str(), 0444);
+  auto w = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
+  write(*w, "new");
+  w->close();
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "new");
+  EXPECT_EQ(names_in(c("FILES")), (std::set<std::string>{"SFFILES.BBS"}));
+}
+
+TEST_F(HostFileSystemTest, AppendAndRecordWorkInPlace) {
+  auto a = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Append);
+  write(*a, "+");
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "old listing+");
+  a->seek(0);
+  write(*a, "O");
+  a->close();
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "Old listing+");
+
+  auto r = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Record);
+  char buf[4];
+  ASSERT_EQ(r->read_at(4, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "list");
+  EXPECT_EQ(read_all(*r), "Old listing+");  // read_at left the position at 0
+  r->seek(20);
+  write(*r, "Z");
+  EXPECT_EQ(r->size(), 21u);
+  r->truncate(3);
+  r->close();
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "Old");
+}
+
+TEST_F(HostFileSystemTest, RenameRefusesAnExistingTarget) {
+  struct {
+    const char* name;
+    std::function<void()> make_target;
+  } cases[] = {
+      {"plain file", [&] { put_host(c("FILES/FILE_LST.OLD"), "backup"); }},
+      {"other case", [&] { put_host(c("FILES/file_lst.old"), "backup"); }},
+      // rename(2) between two names of one file succeeds without doing anything.
+      {"hard link of the same file",
+       [&] { fsys::create_hard_link(c("FILES/SFFILES.BBS"), c("FILES/FILE_LST.OLD")); }},
+  };
+  for (const auto& k : cases) {
+    put_host(c("FILES/SFFILES.BBS"), "old listing");
+    k.make_target();
+    const auto before = names_in(c("FILES"));
+    EXPECT_EQ(failure_of([&] { fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD"); }),
+              DosFailure::FileAlreadyExists)
+        << k.name;
+    EXPECT_EQ(names_in(c("FILES")), before) << k.name;
+    EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "old listing") << k.name;
+    for (const auto& n : before) {
+      if (n != "SFFILES.BBS") fsys::remove(c("FILES/" + n));
+    }
+  }
+}
+
+TEST_F(HostFileSystemTest, RenameMovesTheFile) {
+  put_host(c("files2/x"), "");
+  fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES2\\FILE_LST.OLD");
+  EXPECT_EQ(names_in(c("FILES")), std::set<std::string>{});
+  EXPECT_EQ(get_host(c("files2/FILE_LST.OLD")), "old listing");
+  EXPECT_EQ(failure_of([&] { fs->rename("C:\\FILES2\\FILE_LST.OLD", "D:\\FILE_LST.OLD"); }),
+            DosFailure::RenameAcrossDisks);
+}
+
+TEST_F(HostFileSystemTest, LinkMakesTheTargetHoldTheSameBytes) {
+  put_host(c("FILES/listoma3.tmp"), "stale");
+  fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\LISTOMA3.TMP");
+  EXPECT_EQ(get_host(c("FILES/listoma3.tmp")), "old listing");
+  EXPECT_EQ(fsys::hard_link_count(c("FILES/SFFILES.BBS")), 2u);
+  // Linking again onto the same file changes nothing and leaves nothing behind.
+  fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\LISTOMA3.TMP");
+  fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\NEW.TMP");
+  EXPECT_EQ(names_in(c("FILES")),
+            (std::set<std::string>{"SFFILES.BBS", "listoma3.tmp", "NEW.TMP"}));
+  EXPECT_EQ(failure_of([&] { fs->link("C:\\FILES\\NONE", "C:\\FILES\\X"); }),
+            DosFailure::FileNotFound);
+}
+
+TEST(HostLink, CopiesWhereNoHardLinkCanBeMade) {
+  struct stat tmp_st {}, shm_st {};
+  if (::stat("/tmp", &tmp_st) != 0 || ::stat("/dev/shm", &shm_st) != 0 ||
+      tmp_st.st_dev == shm_st.st_dev) {
+    GTEST_SKIP() << "needs /tmp and /dev/shm on different host file systems";
+  }
+  TempDir c_dir("/tmp");
+  TempDir d_dir("/dev/shm");
+  put_host(c_dir.path() + "/SFFILES.BBS", "listing");
+  put_host(d_dir.path() + "/COPY.BBS", "old");
+  DriveMap drives;
+  drives.add('C', c_dir.path());
+  drives.add('D', d_dir.path());
+  HostFileSystem fs(drives);
+  fs.link("C:\\SFFILES.BBS", "D:\\COPY.BBS");
+  EXPECT_EQ(get_host(d_dir.path() + "/COPY.BBS"), "listing");
+  EXPECT_EQ(names_in(d_dir.path()), std::set<std::string>{"COPY.BBS"});
+}
+
+TEST_F(HostFileSystemTest, FailuresReadAsDosFailures) {
+  struct {
+    const char* name;
+    std::function<void()> action;
+    DosFailure failure;
+  } cases[] = {
+      {"missing file", [&] { fs->open("C:\\FILES\\NONE.BBS", OpenMode::Read); },
+       DosFailure::FileNotFound},
+      {"missing directory", [&] { fs->open("C:\\NODIR\\SFFILES.BBS", OpenMode::Read); },
+       DosFailure::PathNotFound},
+      {"write in a missing directory", [&] { fs->open("C:\\NODIR\\X", OpenMode::Write); },
+       DosFailure::PathNotFound},
+      {"record in a missing directory", [&] { fs->open("C:\\NODIR\\X", OpenMode::Record); },
+       DosFailure::PathNotFound},
+      {"unmapped drive", [&] { fs->open("E:\\X", OpenMode::Read); }, DosFailure::PathNotFound},
+      {"exists in a missing directory", [&] { fs->exists("C:\\NODIR\\X"); },
+       DosFailure::PathNotFound},
+      {"directory opened as a file", [&] { fs->open("C:\\FILES", OpenMode::Read); },
+       DosFailure::AccessError},
+      {"remove missing", [&] { fs->remove("C:\\FILES\\NONE"); }, DosFailure::FileNotFound},
+      {"remove a directory", [&] { fs->remove("C:\\FILES"); }, DosFailure::AccessError},
+      {"rename missing", [&] { fs->rename("C:\\FILES\\NONE", "C:\\FILES\\X"); },
+       DosFailure::FileNotFound},
+      {"rename into a missing directory",
+       [&] { fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\NODIR\\X"); }, DosFailure::PathNotFound},
+  };
+  for (const auto& k : cases) EXPECT_EQ(failure_of(k.action), k.failure) << k.name;
+  EXPECT_TRUE(fs->exists("C:\\FILES\\SFFILES.BBS"));
+  EXPECT_TRUE(fs->exists("C:\\FILES"));
+  EXPECT_TRUE(fs->exists("D:\\"));
+  EXPECT_FALSE(fs->exists("C:\\FILES\\NONE"));
+}
+
+TEST_F(HostFileSystemTest, ReadOnlyPlacesRefuseWritingButRecordsStillRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root is never refused access (no EACCES)";
+  ::chmod(c("FILES/SFFILES.BBS").c_str(), 0444);
+  for (OpenMode mode : {OpenMode::Write, OpenMode::Append}) {
+    EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\SFFILES.BBS", mode); }),
+              DosFailure::AccessError);
+  }
+  auto r = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Record);
+  EXPECT_EQ(read_all(*r), "old listing");
+  EXPECT_EQ(failure_of([&] { write(*r, "x"); }), DosFailure::AccessError);
+  r->close();
+
+  ::chmod(c("FILES").c_str(), 0555);
+  EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\NEW.TXT", OpenMode::Write); }),
+            DosFailure::AccessError);
+  EXPECT_EQ(failure_of([&] { fs->remove("C:\\FILES\\SFFILES.BBS"); }), DosFailure::AccessError);
+  ::chmod(c("FILES").c_str(), 0755);
+}
+
+TEST(DriveMapTest, KeepsRealDirectoriesOnly) {
+  TempDir tmp;
+  put_host(tmp.path() + "/FILE", "");
+  fsys::create_directories(tmp.path() + "/dir");
+  DriveMap drives;
+  drives.add('c', tmp.path() + "/./dir/");
+  EXPECT_TRUE(drives.contains('C'));
+  EXPECT_EQ(drives.host_of('C'), fsys::canonical(tmp.path() + "/dir").string());
+  EXPECT_THROW(drives.add('D', tmp.path() + "/FILE"), std::invalid_argument);
+  EXPECT_THROW(drives.add('E', tmp.path() + "/none"), std::invalid_argument);
+  EXPECT_THROW(drives.add('1', tmp.path()), std::invalid_argument);
+  EXPECT_FALSE(drives.contains('D'));
+}
+
+TEST(DosCwdFor, FindsTheDriveHoldingTheHostDirectory) {
+  TempDir tmp;
+  const std::string root = fsys::canonical(tmp.path()).string();
+  for (const char* d : {"c/util", "c/Long Name", "c/sub/deeper/a", "elsewhere", "z"}) {
+    fsys::create_directories(root + "/" + d);
+  }
+  DriveMap drives;
+  drives.add('D', root + "/c/sub/deeper");
+  drives.add('C', root + "/c");
+  drives.add('Z', root + "/z");
+  struct {
+    const char* name;
+    std::string host;
+    char drive;
+    std::string dir;  // empty: root with nothing recorded
+  } cases[] = {
+      {"drive root", root + "/c", 'C', "\\"},
+      {"below a drive, upper-cased", root + "/c/util", 'C', "\\UTIL"},
+      {"deepest mapping wins", root + "/c/sub/deeper/a", 'D', "\\A"},
+      {"deeper mapping's own root", root + "/c/sub/deeper", 'D', "\\"},
+      {"outside every drive: lowest letter", root + "/elsewhere", 'C', ""},
+  };
+  for (const auto& k : cases) {
+    const DosCwd cwd = dos_cwd_for(drives, k.host);
+    EXPECT_EQ(cwd.drive, k.drive) << k.name;
+    const auto found = cwd.dirs.find(k.drive);
+    EXPECT_EQ(found == cwd.dirs.end() ? "" : found->second, k.dir) << k.name;
+  }
+  EXPECT_THROW(dos_cwd_for(drives, root + "/c/Long Name"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace listomat

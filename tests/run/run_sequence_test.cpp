@@ -1,0 +1,137 @@
+// The run sequence: which area goes where, the title screen, start-up and
+// the end of the run, and the stops and failure report the driver makes.
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "support/board.h"
+
+namespace listomat::test {
+namespace {
+
+TEST(RouteArea, SkipTestFirstThenCdromRangeThenResort) {
+  const struct {
+    const char* name;
+    float skip, first, last;
+    long area;
+    int access;
+    AreaRoute route;
+  } cases[] = {
+      {"access word equal to the skip level", 10, 0, 0, 1, 10, AreaRoute::Skip},
+      {"access word one below", 10, 0, 0, 1, 9, AreaRoute::Resort},
+      {"0xFFFF is -1, below any non-negative level", 0, 0, 0, 1, -1, AreaRoute::Resort},
+      {"inside the CD-ROM range", 10, 3, 5, 4, 0, AreaRoute::Cdrom},
+      {"range ends are inside", 10, 3, 5, 5, 0, AreaRoute::Cdrom},
+      {"skipped though inside the range", 10, 3, 5, 4, 10, AreaRoute::Skip},
+      {"item 6 above item 7: no CD-ROM area", 10, 5, 3, 4, 0, AreaRoute::Resort},
+      {"fractional range", 10, 2.5f, 3.5f, 3, 0, AreaRoute::Cdrom},
+      {"fractional range excludes 2", 10, 2.5f, 3.5f, 2, 0, AreaRoute::Resort},
+      {"fractional skip level", 9.5f, 0, 0, 1, 9, AreaRoute::Resort},
+  };
+  for (const auto& c : cases) {
+    Configuration config;
+    config.skip_level = c.skip;
+    config.first_cdrom_area = c.first;
+    config.last_cdrom_area = c.last;
+    EXPECT_EQ(route_area(config, c.area, c.access), c.route) << c.name;
+  }
+}
+
+TEST(TitleScreen, RowsColumnsAndColours) {
+  Console console(std::make_unique<RecordingDisplay>());
+  draw_title_screen(console);
+  const Screen& s = console.screen();
+  const std::string attribution(kAttributionLine);
+  const std::string version(kVersionLine);
+  EXPECT_EQ(s.row_text(4).substr(19, attribution.size()), attribution);
+  EXPECT_EQ(s.at(4, 20).attr, 0x0e);  // 14 on 0
+  EXPECT_EQ(s.row_text(6), std::string(80, '\xdc'));
+  EXPECT_EQ(s.at(6, 1).attr, 0x10);  // 0 on 1
+  EXPECT_EQ(s.row_text(18), std::string(80, '\xdf'));
+  EXPECT_EQ(s.row_text(19).substr(13, version.size()), version);
+  EXPECT_EQ(s.at(19, 14).attr, 0x08);  // 8 on 0
+  EXPECT_EQ(s.window_top(), 7);
+  EXPECT_EQ(s.window_bottom(), 17);
+  EXPECT_EQ(s.cursor_row(), 7);
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.attribute(), 0x0f);  // 15 on 0
+}
+
+TEST(RunSequence, EmptyAreaFileEndsNormally) {
+  MemoryBoard board;
+  RunResult r = board.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.log, std::string(19, ' ') + kAttributionLine + "\n" + std::string(13, ' ') +
+                       kVersionLine + "\n\nWERE ALL DONE!\n");
+  EXPECT_EQ(r.events, (std::vector<std::string>{"clear", "clear", "bell", "bell", "pause 18", "clear"}));
+}
+
+TEST(RunSequence, MissingAreaFileIsCreatedEmpty) {
+  MemoryBoard board;
+  board.prepare();
+  board.fs.remove("C:\\BBS\\SFFAREA.DAT");
+  RunResult r = run_in_memory(board.fs, "\\BBS", "listomat.cfg");
+  EXPECT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(board.fs.get("C:\\BBS\\SFFAREA.DAT"), "");
+}
+
+TEST(RunSequence, StopsAndFailureReportAtStartUp) {
+  const struct {
+    const char* name;
+    const char* tail;
+    int status;
+    std::string log;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"no configuration named", "   ", 2,
+       "Missing Configuration file!\n\nPlease read LISTOMAT.DOC!\n",
+       {"clear", "report", "tone 75 20", "pause 55", "clear"}},
+      {"configuration missing", "  nope.cfg", 255,
+       "\nFile not found: open C:\\BBS\\NOPE.CFG for reading\n", {"clear", "report"}},
+      {"name with its own drive letter", "c:\\bbs\\listomat.cfg", 255,
+       "\nBad file name: open C:\\BBS\\C:\\BBS\\LISTOMAT.CFG for reading\n", {"clear", "report"}},
+  };
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    board.prepare();
+    RunResult r = run_in_memory(board.fs, "\\BBS", c.tail);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.log, c.log) << c.name;
+    EXPECT_EQ(r.events, c.events) << c.name;
+  }
+}
+
+TEST(RunSequence, RelativeDirectoryInTheCommandTailWorks) {
+  MemoryBoard board;
+  board.prepare();
+  board.fs.add_directory("C:\\BBS\\CFG");
+  board.fs.put("C:\\BBS\\CFG\\NIGHT.CFG", board.config.text());
+  RunResult r = run_in_memory(board.fs, "\\BBS", "cfg\\night.cfg");
+  EXPECT_EQ(r.status, 0) << r.log;
+}
+
+TEST(RunSequence, WalkSendsEachAreaItsWay) {
+  MemoryBoard board;
+  board.config.skip_level = "50";
+  board.config.first_cdrom = "3";
+  board.config.last_cdrom = "3";
+  board.config.cdrom_directory = "C:\\CD\\";
+  board.config.header_lines = "0";
+  board.add_area(0, "C:\\A1\\", crlf({"B", "A"}));
+  board.add_area(50, "C:\\A2\\", crlf({"B", "A"}));
+  board.add_area(0, "C:\\A3\\");
+  board.add_area(49, "C:\\A4\\", crlf({"D", "C"}));
+  board.fs.add_directory("C:\\CD");
+  board.fs.put("C:\\CD\\SFFILES.3", crlf({"cd"}));
+  RunResult r = board.run();
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(board.listing("C:\\A1\\"), crlf({"A", "B"}));
+  EXPECT_EQ(board.listing("C:\\A2\\"), crlf({"B", "A"})) << "skipped and untouched";
+  EXPECT_FALSE(board.fs.has("C:\\A2\\FILE_LST.OLD"));
+  EXPECT_EQ(board.listing("C:\\A4\\"), crlf({"C", "D"}));
+  EXPECT_NE(r.log.find("Merging/Sorting CDROM Area: 3 \n"), std::string::npos);
+  EXPECT_EQ(r.log.find("Area 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace listomat::test
