@@ -351,11 +351,26 @@ void Channels::link(std::string_view from, std::string_view to) {
   }
 }
 
-bool Channels::exists(std::string_view path) {
+std::unique_ptr<Lock> Channels::lock(std::string_view path) {
+  std::string where = "lock " + std::string(path);
   try {
-    return fs_.exists(normalise(path));
-  } catch (const DosError&) {
-    return false;
+    std::string p = normalise(path);
+    where = "lock " + p + ", which another run may hold";
+    return fs_.lock(p);
+  } catch (const DosError& e) {
+    fail(e, where);
+  }
+}
+
+bool Channels::exists(std::string_view path) {
+  std::string where = "look for " + std::string(path);
+  check_interrupt(where);
+  try {
+    std::string p = normalise(path);
+    where = "look for " + p;
+    return fs_.exists(p);
+  } catch (const DosError& e) {
+    fail(e, where);
   }
 }
 

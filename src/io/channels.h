@@ -57,6 +57,8 @@ class Channels {
   // Makes `to` hold exactly what `from` holds (see FileSystem::link).
   void link(std::string_view from, std::string_view to);
   bool exists(std::string_view path);
+  // Locks a file or directory for as long as the returned object lives.
+  std::unique_ptr<Lock> lock(std::string_view path);
 
   std::string normalise(std::string_view path) const;
   const DosCwd& cwd() const { return cwd_; }

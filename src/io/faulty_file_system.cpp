@@ -93,4 +93,9 @@ bool FaultyFileSystem::exists(const std::string& path) {
   return inner_.exists(path);
 }
 
+std::unique_ptr<Lock> FaultyFileSystem::lock(const std::string& path) {
+  step("lock " + path);
+  return inner_.lock(path);
+}
+
 }  // namespace listomat

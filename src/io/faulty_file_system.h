@@ -37,6 +37,7 @@ class FaultyFileSystem : public FileSystem {
   void remove(const std::string& path) override;
   void link(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
+  std::unique_ptr<Lock> lock(const std::string& path) override;
 
  private:
   friend class FaultyFile;

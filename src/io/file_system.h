@@ -39,6 +39,13 @@ class File {
   virtual void abandon() noexcept = 0;
 };
 
+// A lock held on a file or directory until this object goes. Locks are
+// advisory: they keep two runs apart, never a reader out.
+class Lock {
+ public:
+  virtual ~Lock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -52,6 +59,9 @@ class FileSystem {
   // hard link where the host allows it, so it needs no free space).
   virtual void link(const std::string& from, const std::string& to) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // Locks an existing file or directory for as long as the returned object
+  // lives; "Permission denied" when another run holds it.
+  virtual std::unique_ptr<Lock> lock(const std::string& path) = 0;
 };
 
 }  // namespace listomat

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -571,5 +572,34 @@ void HostFileSystem::link(const std::string& from, const std::string& to) {
 }
 
 bool HostFileSystem::exists(const std::string& path) { return locate(path).found; }
+
+namespace {
+
+// An flock() on its own open file description: another run's lock on the
+// same file conflicts, and the lock goes with the process.
+class HostLock : public Lock {
+ public:
+  explicit HostLock(int fd) : fd_(fd) {}
+  ~HostLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<Lock> HostFileSystem::lock(const std::string& path) {
+  const Location at = locate(path);
+  if (!at.found) fail(DosFailure::FileNotFound);
+  int fd = ::open(at.host_path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) fail(DosFailure::PermissionDenied);
+    fail(error);
+  }
+  return std::make_unique<HostLock>(fd);
+}
 
 }  // namespace listomat

@@ -50,6 +50,7 @@ class HostFileSystem : public FileSystem {
   void remove(const std::string& path) override;
   void link(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
+  std::unique_ptr<Lock> lock(const std::string& path) override;
 
   // Where a DOS path lies on the host: its directory and the host name of
   // its last component (the existing entry's spelling, or the upper-case DOS

@@ -207,4 +207,25 @@ std::set<std::string> MemoryFileSystem::files() const {
   return paths;
 }
 
+namespace {
+
+class MemoryLock : public Lock {
+ public:
+  MemoryLock(std::shared_ptr<std::set<std::string>> held, std::string path)
+      : held_(std::move(held)), path_(std::move(path)) {}
+  ~MemoryLock() override { held_->erase(path_); }
+
+ private:
+  std::shared_ptr<std::set<std::string>> held_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<Lock> MemoryFileSystem::lock(const std::string& path) {
+  if (!exists(path)) throw DosError(DosFailure::FileNotFound);
+  if (!locked_->insert(path).second) throw DosError(DosFailure::PermissionDenied);
+  return std::make_unique<MemoryLock>(locked_, path);
+}
+
 }  // namespace listomat

@@ -23,6 +23,7 @@ class MemoryFileSystem : public FileSystem {
   void remove(const std::string& path) override;
   void link(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
+  std::unique_ptr<Lock> lock(const std::string& path) override;
 
   // Test helpers, by normalised DOS path.
   void add_directory(const std::string& path);
@@ -40,6 +41,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> dirs_;
   std::map<std::string, std::shared_ptr<std::string>> files_;
   std::set<std::string> read_only_;
+  std::shared_ptr<std::set<std::string>> locked_ = std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace listomat

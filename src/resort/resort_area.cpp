@@ -3,6 +3,7 @@
 #include "resort/chunk_merge.h"
 #include "resort/entry_loading.h"
 #include "resort/entry_table.h"
+#include "resort/progress_record.h"
 #include "resort/swap_in.h"
 #include "resort/write_back.h"
 #include "run/area_file.h"
@@ -22,34 +23,27 @@ void resort_area(RunState& state) {
 }
 
 void restore_area_in_progress(RunState& state) noexcept {
-  if (!state.in_progress) return;
-  const AreaNames names(state.in_progress->directory);
-  state.in_progress.reset();
   Channels& ch = state.channels;
-  for (int c : {kListingChannel, kBackupChannel, kChunk1Channel, kChunk2Channel, kRepassChannel}) {
-    ch.discard(c);
-  }
-  // Straight to the file system: the put-back must run even after an interrupt.
-  FileSystem& fs = ch.file_system();
-  std::string line;
-  try {
-    fs.link(ch.normalise(names.backup), ch.normalise(names.listing));
-    line = "Restored " + names.listing + " from " + names.backup + ".";
-  } catch (const DosError& error) {
-    line = "Could not restore " + names.listing + " (" + error.describe() +
-           "): the listing is in " + names.backup + ".";
-  }
-  for (const std::string& temporary : {names.repass, state.chunk_file(1), state.chunk_file(2)}) {
+  if (state.in_progress) {
+    const AreaNames names(state.in_progress->directory);
+    state.in_progress.reset();
+    for (int c : {kListingChannel, kBackupChannel, kChunk1Channel, kChunk2Channel,
+                  kRepassChannel}) {
+      ch.discard(c);
+    }
+    const std::string line = put_back_listing(state, names, true);
     try {
-      std::string path = ch.normalise(temporary);
-      if (fs.exists(path)) fs.remove(path);
-    } catch (const DosError&) {
-      // A leftover temporary is replaced or refused by name at the next run.
+      state.console.print(line);
+    } catch (...) {
     }
   }
-  try {
-    state.console.print(line);
-  } catch (...) {
+  if (state.progress_recorded) {
+    try {
+      ch.file_system().remove(ch.normalise(state.progress_record()));
+    } catch (const DosError&) {
+      // The next run finds the record and checks the area again.
+    }
+    state.progress_recorded = false;
   }
 }
 

@@ -1,11 +1,13 @@
 #include "resort/swap_in.h"
 
 #include "io/stop.h"
+#include "resort/progress_record.h"
 
 namespace listomat {
 
 void swap_in(RunState& state, const AreaNames& names) {
   Channels& ch = state.channels;
+  write_progress_record(state, names);
   bool backup_removed = false;
   for (;;) {
     try {

@@ -3,6 +3,7 @@
 #include "io/number_text.h"
 #include "resort/entry_order.h"
 #include "resort/long_entry.h"
+#include "resort/progress_record.h"
 #include "resort/swap_in.h"
 
 namespace listomat {
@@ -29,6 +30,7 @@ void finish_area(RunState& state) {
   state.channels.close(kListingChannel);
   state.channels.close(kBackupChannel);
   state.in_progress.reset();
+  clear_progress_record(state);
   state.console.print("File Area:" + number_text(static_cast<double>(state.area)) +
                       " SORTING DONE!");
 }

@@ -3,6 +3,7 @@
 #include "io/number_text.h"
 #include "master/cdrom_copy.h"
 #include "master/master_list.h"
+#include "resort/progress_record.h"
 #include "resort/resort_area.h"
 #include "run/area_file.h"
 
@@ -29,10 +30,15 @@ void draw_title_screen(Console& console) {
 }
 
 void start_up(RunState& state) {
+  // One run at a time from a base directory and on an area file: a second
+  // run ends here before it touches anything.
+  state.locks.push_back(state.channels.lock(state.base_directory));
   state.configuration_path = state.base_directory + "\\" + state.command_argument;
   state.config = read_configuration(state.channels, state.configuration_path);
   draw_title_screen(state.console);
   state.area_count = open_area_file(state.channels, state.config.data_directory);
+  state.locks.push_back(state.channels.lock(state.config.data_directory + "SFFAREA.DAT"));
+  recover_interrupted_area(state);
 }
 
 AreaRoute route_area(const Configuration& config, long area, int access_word) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "io/channels.h"
 #include "io/console.h"
@@ -38,6 +40,12 @@ struct RunState {
   bool master_started = false;       // the master list was created in this run
   bool cdrom_directory_ready = false; // item 8 upper-cased for this run
   std::optional<AreaInProgress> in_progress;
+  bool progress_recorded = false;  // the in-progress record names the current area
+  std::vector<std::unique_ptr<Lock>> locks;  // held for the whole run
+
+  // The durable record of the area between its rename and its finish, so a
+  // run cut off there can be recovered by the next one.
+  std::string progress_record() const { return base_directory + "\\LISTOMAT.RUN"; }
 
   // The chunk files of a listing too large for the entry store.
   std::string chunk_file(int which) const {
