@@ -1,84 +1,10 @@
 // LISTOMAT: re-sorts every file area's listing of a bulletin board, builds the
-// master list and copies CD-ROM listings into it. This file only wires the
-// command line, the host drives, the display and the signals to the driver.
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <stdexcept>
+// master list and copies CD-ROM listings into it.
 #include <string>
 #include <vector>
 
-#include "io/channels.h"
-#include "io/console.h"
-#include "io/host_file_system.h"
-#include "run/command_line.h"
-#include "run/driver.h"
-
-namespace {
-
-listomat::Console* g_console = nullptr;
-
-void restore_terminal() {
-  if (g_console != nullptr) g_console->restore();
-}
-
-void on_signal(int signal_number) { listomat::request_interrupt(signal_number); }
-
-std::string host_cwd() {
-  std::vector<char> buf(4096);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) throw std::invalid_argument("cannot read the current directory");
-    buf.resize(buf.size() * 2);
-  }
-  return buf.data();
-}
-
-}  // namespace
+#include "run/program.h"
 
 int main(int argc, char** argv) {
-  using namespace listomat;
-  CommandLine cl;
-  DriveMap drives;
-  DosCwd cwd;
-  try {
-    cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-    if (cl.help) {
-      std::cout << usage_text();
-      return 0;
-    }
-    if (cl.version) {
-      std::cout << "LISTOMAT 2.0\n";
-      return 0;
-    }
-    std::string here = host_cwd();
-    if (cl.drives.empty()) cl.drives.emplace_back('C', here);
-    for (const auto& [letter, dir] : cl.drives) drives.add(letter, dir);
-    cwd = dos_cwd_for(drives, here);
-  } catch (const std::exception& e) {
-    std::cerr << "listomat: " << e.what() << "\n";
-    return kExitUsage;
-  }
-
-  HostFileSystem fs(drives);
-  std::unique_ptr<Display> display = isatty(STDOUT_FILENO)
-                                         ? make_terminal_display(cl.quiet)
-                                         : make_log_display(stdout, stderr);
-  Console console(std::move(display));
-  g_console = &console;
-  std::atexit(restore_terminal);
-
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a pause or key wait ends at once
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-
-  int status = run_listomat(fs, cwd, console, cl.tail);
-  console.restore();
-  g_console = nullptr;
-  return status;
+  return listomat::program_main(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,0 +1,91 @@
+#include "run/program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+#include "io/channels.h"
+#include "io/console.h"
+#include "io/host_file_system.h"
+#include "run/command_line.h"
+#include "run/driver.h"
+
+namespace listomat {
+
+namespace {
+
+Console* g_console = nullptr;
+
+void restore_terminal() {
+  if (g_console != nullptr) g_console->restore();
+}
+
+void on_signal(int signal_number) { request_interrupt(signal_number); }
+
+std::string host_cwd() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) throw std::invalid_argument("cannot read the current directory");
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+}  // namespace
+
+int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap) {
+  CommandLine cl;
+  DriveMap drives;
+  DosCwd cwd;
+  try {
+    cl = parse_command_line(args);
+    if (cl.help) {
+      std::cout << usage_text();
+      return kExitNormal;
+    }
+    if (cl.version) {
+      std::cout << "LISTOMAT 2.0\n";
+      return kExitNormal;
+    }
+    const std::string here = host_cwd();
+    if (cl.drives.empty()) cl.drives.emplace_back('C', here);
+    for (const auto& [letter, dir] : cl.drives) drives.add(letter, dir);
+    cwd = dos_cwd_for(drives, here);
+  } catch (const std::exception& e) {
+    std::cerr << "listomat: " << e.what() << "\n";
+    return kExitUsage;
+  }
+
+  HostFileSystem host(drives);
+  std::unique_ptr<FileSystem> wrapped = wrap ? wrap(host) : nullptr;
+  FileSystem& fs = wrapped ? *wrapped : host;
+
+  std::unique_ptr<Display> display = isatty(STDOUT_FILENO) ? make_terminal_display(cl.quiet)
+                                                           : make_log_display(stdout, stderr);
+  Console console(std::move(display));
+  g_console = &console;
+  static bool restore_registered = false;
+  if (!restore_registered) {
+    std::atexit(restore_terminal);
+    restore_registered = true;
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a pause or key wait ends at once
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+
+  const int status = run_listomat(fs, cwd, console, cl.tail);
+  console.restore();
+  g_console = nullptr;
+  return status;
+}
+
+}  // namespace listomat

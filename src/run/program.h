@@ -1,0 +1,21 @@
+// The program as a whole: command line, host drives, display and signals
+// around the driver. main() calls it; a test harness can call it too and put
+// its own file system between the run and the host drives.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/file_system.h"
+
+namespace listomat {
+
+// Wraps the host file system, e.g. in one that counts its operations.
+using FileSystemWrapper = std::function<std::unique_ptr<FileSystem>(FileSystem& host)>;
+
+// Runs LISTOMAT with the words after the program name; returns the exit status.
+int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap = {});
+
+}  // namespace listomat
