@@ -1,0 +1,160 @@
+// Channels over the in-memory file system: the line rules, at-end and
+// Ctrl-Z, the append rule, records, and what may be open at once.
+#include "io/channels.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include "io/memory_file_system.h"
+
+namespace listomat {
+namespace {
+
+struct Fixture {
+  Fixture() {
+    fs.add_directory("C:\\BBS");
+    cwd.dirs['C'] = "\\BBS";
+  }
+  MemoryFileSystem fs{"C"};
+  DosCwd cwd;
+};
+
+std::vector<std::string> read_all_lines(Channels& ch, int channel) {
+  std::vector<std::string> lines;
+  while (!ch.at_end(channel)) lines.push_back(ch.read_line(channel));
+  return lines;
+}
+
+TEST(ChannelLines, ReadingFollowsTheLineRules) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}},
+      {"last line without a line end", "one\r\ntwo", {"one", "two"}},
+      {"LF alone stays in the line", "a\nb\r\nc", {"a\nb", "c"}},
+      {"LF-only file is one long line", "a\nb\nc\n", {"a\nb\nc\n"}},
+      {"CR right after LF belongs to the line", "a\n\r\nb\r\n", {"a\n\r\nb"}},
+      {"CR alone ends a line", "a\rb", {"a", "b"}},
+      {"NULs are dropped", std::string("a\0b\r\n", 5), {"ab"}},
+      {"Ctrl-Z ends the data for good", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"Ctrl-Z at a line start", "a\r\n\x1azzz", {"a"}},
+      {"empty file", "", {}},
+      {"empty lines count", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"bytes above 127 and markers kept", "\x81\x02\xff\r\n", {"\x81\x02\xff"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.fs.put("C:\\BBS\\L.TXT", c.bytes);
+    Channels ch(f.fs, f.cwd);
+    ch.open(4, "l.txt", OpenMode::Read);
+    EXPECT_EQ(read_all_lines(ch, 4), c.lines) << c.name;
+    EXPECT_THROW(ch.read_line(4), DosError) << c.name << ": reading past the end";
+  }
+}
+
+TEST(ChannelLines, LongLinesAreWrittenWholeAndNeverCutOnReading) {
+  Fixture f;
+  Channels ch(f.fs, f.cwd);
+  ch.open(3, "LONG.TXT", OpenMode::Write);
+  ch.write_line(3, std::string(400, 'x'));
+  ch.write_line(3, std::string(kMaxLineLength, 'y'));
+  ch.write_line(3, std::string(kMaxLineLength + 1, 'z'));
+  ch.close(3);
+  ch.open(3, "LONG.TXT", OpenMode::Read);
+  EXPECT_EQ(ch.read_line(3), std::string(400, 'x'));
+  EXPECT_EQ(ch.read_line(3).size(), kMaxLineLength);
+  try {
+    ch.read_line(3);
+    FAIL() << "a line over the longest length must not be cut silently";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.failure(), DosFailure::LineTooLong);
+    EXPECT_EQ(e.describe(), "Line longer than 32766 characters: read C:\\BBS\\LONG.TXT");
+  }
+}
+
+TEST(ChannelAppend, WritingStartsAtACtrlZAmongTheLast128Bytes) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"no Ctrl-Z: at the end", "old\r\n", "old\r\nnew\r\n"},
+      {"Ctrl-Z at the end is overwritten", "old\r\n\x1a", "old\r\nnew\r\n"},
+      {"bytes after the Ctrl-Z are cut", "old\r\n\x1agarbage that was here", "old\r\nnew\r\n"},
+      {"first Ctrl-Z of the last 128 bytes", "old\x1a" "a\x1a" "b", "oldnew\r\n"},
+      {"a Ctrl-Z further back stays",
+       "x\x1a" + std::string(200, 'y'), "x\x1a" + std::string(200, 'y') + "new\r\n"},
+      {"missing file is created", "", "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    if (!c.before.empty()) f.fs.put("C:\\BBS\\M.TXT", c.before);
+    Channels ch(f.fs, f.cwd);
+    ch.open(10, "m.txt", OpenMode::Append);
+    ch.write_line(10, "new");
+    ch.close(10);
+    EXPECT_EQ(f.fs.get("C:\\BBS\\M.TXT"), c.after) << c.name;
+  }
+}
+
+TEST(ChannelFiles, RecordsWriteModeAndWhatMayBeOpenAtOnce) {
+  Fixture f;
+  f.fs.put("C:\\BBS\\R.DAT", std::string(300, 'r'));
+  Channels ch(f.fs, f.cwd);
+  ch.open(2, "R.DAT", OpenMode::Record, 256);
+  EXPECT_EQ(ch.length(2), 300u);
+  EXPECT_EQ(ch.read_record(2, 1), std::string(256, 'r'));
+  EXPECT_EQ(ch.read_record(2, 2), std::string(44, 'r') + std::string(212, '\0'));
+  EXPECT_EQ(ch.read_record(2, 9), std::string(256, '\0'));
+
+  // A file written takes its name only when its channel is closed.
+  f.fs.put("C:\\BBS\\OUT.TXT", "old\r\n");
+  ch.open(3, "OUT.TXT", OpenMode::Write);
+  ch.write_line(3, "new");
+  EXPECT_EQ(f.fs.get("C:\\BBS\\OUT.TXT"), "old\r\n");
+
+  const struct {
+    const char* name;
+    std::function<void()> action;
+  } refused[] = {
+      {"channel in use", [&] { ch.open(3, "OTHER.TXT", OpenMode::Read); }},
+      {"file open for writing elsewhere", [&] { ch.open(4, "out.txt", OpenMode::Read); }},
+      {"rename of an open file", [&] { ch.rename("OUT.TXT", "X.TXT"); }},
+      {"delete of an open file", [&] { ch.remove("R.DAT"); }},
+  };
+  for (const auto& c : refused) {
+    try {
+      c.action();
+      ADD_FAILURE() << c.name << " was not refused";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.failure(), DosFailure::FileAlreadyOpen) << c.name;
+    }
+  }
+  // A stop drops what was being written; the old file keeps its bytes.
+  ch.shut_down();
+  EXPECT_EQ(f.fs.get("C:\\BBS\\OUT.TXT"), "old\r\n");
+  EXPECT_FALSE(ch.is_open(2));
+}
+
+TEST(ChannelFiles, InterruptEndsTheNextFileOperation) {
+  Fixture f;
+  f.fs.put("C:\\BBS\\A.TXT", "a\r\n");
+  Channels ch(f.fs, f.cwd);
+  request_interrupt(SIGTERM);
+  try {
+    ch.open(1, "A.TXT", OpenMode::Read);
+    ADD_FAILURE() << "an interrupt must end the next file operation";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.failure(), DosFailure::Interrupted);
+  }
+  request_interrupt(0);
+  ch.open(1, "A.TXT", OpenMode::Read);
+  EXPECT_EQ(ch.read_line(1), "a");
+}
+
+}  // namespace
+}  // namespace listomat
