@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
 
+#include "io/channels.h"
 #include "io/faulty_file_system.h"
 #include "resort/entry_order.h"
 #include "resort/entry_store.h"
@@ -308,6 +310,34 @@ TEST(ResortFlow, ListingNeedingAThirdChunkStopsAndIsPutBack) {
   RunResult r = board.run();
   EXPECT_EQ(r.status, 6) << r.log;
   EXPECT_EQ(board.listing(kDir), original);
+}
+
+TEST(ResortFlow, InterruptInsideAnAreaPutsTheListingBack) {
+  const struct {
+    const char* name;
+    int signal_number;
+    int status;
+  } cases[] = {{"Ctrl-C", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    const std::string original = crlf({"H1", "H2", "B.ZIP", "A.ZIP"});
+    board.add_area(0, kDir, original);
+    board.prepare();
+    FaultyFileSystem watching(board.fs);
+    // The signal arrives while the new listing is being written.
+    watching.set_hook([&](long, const std::string& what) {
+      if (what == "open C:\\FILES\\FILE_LST.OLD read") request_interrupt(c.signal_number);
+    });
+    RunResult r = board.run_through(watching);
+    request_interrupt(0);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_NE(r.log.find("Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD.\n"
+                         "Interrupted: "),
+              std::string::npos)
+        << c.name << "\n" << r.log;
+    EXPECT_EQ(board.listing(kDir), original) << c.name;
+    EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
+  }
 }
 
 TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
