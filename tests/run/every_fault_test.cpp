@@ -1,0 +1,521 @@
+// A whole run on a complete sample board, with each of its file operations in
+// turn made to fail: the run must end through the stop or the failure report
+// that the failing step calls for, keep every entry of every listing, leave no
+// temporary file for the next run to trip over, and the next run without
+// faults must end as a clean run on the untouched board does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/dos_error.h"
+#include "io/faulty_file_system.h"
+#include "support/board.h"
+
+namespace listomat::test {
+namespace {
+
+const std::string M(1, kMarker);
+const std::string kMaster = "C:\\BBS\\ALLFILES.TXT";
+const std::string kHeader = "C:\\BBS\\HEADER.TXT";
+const std::string kRecord = "C:\\BBS\\LISTOMAT.RUN";
+const std::string kCdromDirectory = "D:\\LISTS\\";
+const std::string kCdromListing = "D:\\LISTS\\SFFILES.3";
+constexpr std::size_t kHeaderLines = 2;
+
+constexpr int kMissingInformation = 4;
+constexpr int kMergeFailed = 5;
+constexpr int kCdromStop = 7;
+constexpr int kFailureReport = 255;
+
+// "NAME.ZIP" padded with its description to exactly `length` characters.
+std::string entry_line(const std::string& name, std::size_t length, char fill = '.') {
+  std::string line = name + " ";
+  line.resize(length, fill);
+  return line;
+}
+
+struct SampleArea {
+  std::int16_t access_word;
+  std::string directory;
+  std::string listing;  // none for the CD-ROM area
+  bool resorted;
+};
+
+// The sample board: small re-sorted areas with continuation lines and long
+// entries, a CD-ROM area in the middle, a listing large enough to spill into
+// two chunks and be merged, a skipped area and one more area after them all.
+struct SampleBoard {
+  std::vector<SampleArea> areas;
+  std::string cdrom_listing;
+
+  SampleBoard() {
+    // Broken at write-back before the marker of its 80-character line, the
+    // first marker 160 or more characters into the entry.
+    const std::string long_game = entry_line("LONGGAME.ZIP 300000 01-01-94", 120, 'g');
+    const std::string long_tool = entry_line("ARJ.EXE 117000 02-02-94", 150, 't');
+    areas.push_back({0, "C:\\FILES\\GAMES\\",
+                     crlf({"== Games ==", "   uploaded by the sysop",
+                           "ZORK.ZIP 92160 01-02-94 Text adventure",
+                           "DOOM.ZIP 2048000 12-10-93 First episode", M + "Needs a 386",
+                           M + "and 4 MB of memory", "",
+                           long_game, M + std::string(90, 'h'), M + std::string(80, 'i'),
+                           M + std::string(70, 'j'),
+                           "chess.arc 1000 chess in lower case",
+                           "\x81" "BER.ZIP 500 code page name",
+                           entry_line("WIDE.ZIP 7000 a long line without markers", 170, 'w'),
+                           "ARCADE.ZIP 3000 arcade"}),
+                     true});
+    areas.push_back({0, "C:\\FILES\\UTILS\\",
+                     crlf({"-- Utilities --", "-----------------",
+                           "PKZ204G.EXE 202574 archiver", M + "the one everybody uses",
+                           "LIST.COM 10000 file viewer",
+                           long_tool, M + std::string(100, 'u'), M + std::string(100, 'v'),
+                           "", "A.ZIP 1 same start", "a.zip 1 same start"}),
+                     true});
+    areas.push_back({0, "D:\\CD\\", "", false});
+    cdrom_listing = crlf({"CD-ROM volume one", "", "CDGAME.ZIP 650000 on the disc",
+                          M + "straight from the disc", "CDTOOL.ZIP 1200 tool"});
+    {
+      // 640 entries of 95 characters in descending order, every tenth with
+      // continuation lines and every fiftieth long enough to be broken again.
+      std::vector<std::string> lines{"== Big area ==", "   every upload since 1990"};
+      for (int i = 639; i >= 0; --i) {
+        lines.push_back(entry_line("F" + std::to_string(10000 + i) + ".ZIP", 95));
+        if (i % 10 == 0) {
+          lines.push_back(M + "second line of the description");
+          lines.push_back(M + "third line");
+        }
+        if (i % 50 == 0) lines.push_back(M + std::string(100, 'z'));
+      }
+      areas.push_back({0, "C:\\FILES\\BIG\\", crlf(lines), true});
+    }
+    areas.push_back({200, "C:\\FILES\\SKIP\\", crlf({"Sysop only", "----------", "B.ZIP", "A.ZIP"}),
+                     false});
+    areas.push_back({0, "C:\\FILES\\NEW\\",
+                     crlf({"New uploads", "===========", "Y.ZIP 1 why", "X.ZIP 2 ex",
+                           M + "more of X"}),
+                     true});
+  }
+
+  // A fresh board on its own memory file system: boards must never share
+  // file bytes, since appending changes them in place. On a later night the
+  // re-sorted areas hold the backups of the night before and the master list
+  // of that night is there.
+  void put_on(MemoryBoard& b, bool later_night) const {
+    b.config.first_cdrom = "3";
+    b.config.last_cdrom = "3";
+    b.config.cdrom_directory = kCdromDirectory;
+    b.config.header_lines = std::to_string(kHeaderLines);
+    b.header = crlf({"Master list of the board", "All areas, sorted nightly"});
+    for (const SampleArea& a : areas) {
+      if (a.listing.empty()) {
+        b.add_area(a.access_word, a.directory);
+      } else {
+        b.add_area(a.access_word, a.directory, a.listing);
+      }
+      if (later_night && a.resorted) {
+        b.fs.put(a.directory + "FILE_LST.OLD", crlf({"Last night", "----------", "OLD.ZIP gone"}));
+      }
+    }
+    if (later_night) b.fs.put(kMaster, crlf({"last night's master list"}));
+    b.fs.add_directory("D:\\LISTS");
+    b.fs.put(kCdromListing, cdrom_listing);
+    b.prepare();
+  }
+};
+
+// A listing read back as the re-sort reads it: its header lines, and its
+// entries with their continuation lines joined; empty lines are not entries.
+struct ListingEntries {
+  std::vector<std::string> headers;
+  std::multiset<std::string> entries;
+  bool operator==(const ListingEntries& o) const {
+    return headers == o.headers && entries == o.entries;
+  }
+};
+
+ListingEntries read_entries(const std::string& listing) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < listing.size();) {
+    std::size_t end = listing.find("\r\n", pos);
+    if (end == std::string::npos) end = listing.size();
+    lines.push_back(listing.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  ListingEntries out;
+  std::string current;
+  bool have = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (i < kHeaderLines) {
+      out.headers.push_back(line);
+      continue;
+    }
+    if (line.empty()) continue;
+    if (line[0] == kMarker && have) {
+      current += line;
+      continue;
+    }
+    if (have) out.entries.insert(current);
+    current = line;
+    have = true;
+  }
+  if (have) out.entries.insert(current);
+  return out;
+}
+
+// What is different between two entry sets, briefly.
+std::string entry_difference(const ListingEntries& want, const ListingEntries& got) {
+  std::ostringstream s;
+  if (want.headers != got.headers) s << "header lines differ; ";
+  std::multiset<std::string> missing, extra;
+  std::set_difference(want.entries.begin(), want.entries.end(), got.entries.begin(),
+                      got.entries.end(), std::inserter(missing, missing.begin()));
+  std::set_difference(got.entries.begin(), got.entries.end(), want.entries.begin(),
+                      want.entries.end(), std::inserter(extra, extra.begin()));
+  s << missing.size() << " entries missing, " << extra.size() << " extra";
+  if (!missing.empty()) s << " (first missing: \"" << missing.begin()->substr(0, 40) << "\")";
+  return s.str();
+}
+
+// The step a file operation belongs to, told from the operations as the
+// faulty file system names them ("open C:\BBS\ALLFILES.TXT append", "write
+// C:\BBS\ALLFILES.TXT", ...), and the exit status a failure in it calls for:
+// the master-list start works on the master header and the master list opened
+// for writing; the master append reads an area's listing into the master list
+// opened for appending; the CD-ROM copy reads a CD-ROM listing into it. Every
+// other operation ends the run through the failure report.
+class StepTracker {
+ public:
+  int status_of(const std::string& what) {
+    std::istringstream words(what);
+    std::string verb, path, mode;
+    words >> verb >> path >> mode;
+    if (verb == "open") {
+      int status = kFailureReport;
+      const bool cdrom = path.rfind(kCdromDirectory, 0) == 0;
+      if (path == kHeader || (path == kMaster && mode == "write")) {
+        status = kMissingInformation;
+      } else if (cdrom) {
+        status = kCdromStop;
+        cdrom_listing_open_ = true;
+      } else if (path == kMaster && mode == "append") {
+        status = cdrom_listing_open_ ? kCdromStop : kMergeFailed;
+      } else if (ends_with(path, "\\SFFILES.BBS") && mode == "read") {
+        status = kMergeFailed;
+      }
+      opened_[path] = status;
+      return status;
+    }
+    const auto found = opened_.find(path);
+    // Renames, removals, look-ups and locks name no open file.
+    if (found == opened_.end()) return kFailureReport;
+    const int status = found->second;
+    if (verb == "close") {
+      if (path.rfind(kCdromDirectory, 0) == 0) cdrom_listing_open_ = false;
+      opened_.erase(found);
+    }
+    return status;
+  }
+
+ private:
+  static bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  }
+  std::map<std::string, int> opened_;
+  bool cdrom_listing_open_ = false;
+};
+
+// The first path an operation names: "rename A B" gives A.
+std::string path_of_operation(const std::string& what) {
+  std::istringstream words(what);
+  std::string verb, path;
+  words >> verb >> path;
+  return path;
+}
+
+const char* first_stop_line(int status) {
+  switch (status) {
+    case kMissingInformation: return "Missing information file!";
+    case kMergeFailed: return "Merging has failed!";
+    case kCdromStop: return "Error in Configuration file! Unable to read SFFILES.3";
+  }
+  return nullptr;
+}
+
+// What a clean run on the untouched board leaves.
+struct Reference {
+  long operations = 0;
+  std::vector<std::string> what;            // every operation, in order
+  std::map<std::string, std::string> listings;  // re-sorted listings by directory
+  std::string master;
+  std::set<std::string> files_before;       // every file of the untouched board
+};
+
+struct Case {
+  const char* name;
+  DosFailure failure;
+  bool later_night;
+};
+
+// Shown by name when a case fails.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case cases[] = {
+    {"DiskFull", DosFailure::DiskFull, false},
+    {"AccessError", DosFailure::AccessError, false},
+    {"DiskNotReady", DosFailure::DiskNotReady, false},
+    {"DiskFullOnALaterNight", DosFailure::DiskFull, true},
+    {"AccessErrorOnALaterNight", DosFailure::AccessError, true},
+    {"DiskNotReadyOnALaterNight", DosFailure::DiskNotReady, true},
+};
+
+// The clean run on the untouched board, made once, through a faulty file
+// system that fails nowhere, so its operations are counted and named.
+struct CleanRun {
+  RunResult result;
+  Reference ref;
+};
+
+const SampleBoard& sample() {
+  static const SampleBoard board;
+  return board;
+}
+
+CleanRun make_clean_run(bool later_night) {
+  CleanRun c;
+  MemoryBoard clean;
+  sample().put_on(clean, later_night);
+  c.ref.files_before = clean.fs.files();
+  FaultyFileSystem counting(clean.fs);
+  counting.set_hook([&c](long, const std::string& what) { c.ref.what.push_back(what); });
+  c.result = clean.run_through(counting);
+  c.ref.operations = counting.operations();
+  for (const SampleArea& a : sample().areas) {
+    if (a.resorted && clean.fs.has(a.directory + "SFFILES.BBS")) {
+      c.ref.listings[a.directory] = clean.listing(a.directory);
+    }
+  }
+  if (clean.fs.has(kMaster)) c.ref.master = clean.fs.get(kMaster);
+  return c;
+}
+
+const CleanRun& clean_run(bool later_night) {
+  static const CleanRun first = make_clean_run(false);
+  static const CleanRun later = make_clean_run(true);
+  return later_night ? later : first;
+}
+
+// The clean run goes through every kind of step, so the sweep below meets a
+// failure in each of them.
+TEST(EveryFault, SampleBoardRunsEveryStep) {
+  const RunResult& r = clean_run(false).result;
+  const Reference& ref = clean_run(false).ref;
+  ASSERT_EQ(r.status, 0) << r.log;
+  const char* messages[] = {
+      "Reading File Area 1 listing.\n",
+      "Merging file record: 1 into C:\\BBS\\ALLFILES.TXT.\n",
+      "Merging/Sorting CDROM Area: 3  DONE!\n",
+      "Large file listing. Starting breakdown file 2 of 2.\n",
+      "Merging and sorting large file list 1 and 2.\n",
+      "File Area: 6  Merging DONE!\n",
+  };
+  for (const char* m : messages) EXPECT_NE(r.log.find(m), std::string::npos) << m << r.log;
+  EXPECT_EQ(r.log.find("Area: 5"), std::string::npos) << "the skipped area\n" << r.log;
+  std::set<std::string> touched;
+  for (const std::string& what : ref.what) touched.insert(path_of_operation(what));
+  for (const char* path : {"C:\\BBS\\LISTOMA1.TMP", "C:\\BBS\\LISTOMA2.TMP",
+                           "C:\\FILES\\BIG\\LISTOMA3.TMP", "C:\\BBS\\LISTOMAT.RUN",
+                           "D:\\LISTS\\SFFILES.3", "C:\\BBS\\HEADER.TXT"}) {
+    EXPECT_EQ(touched.count(path), 1u) << path;
+  }
+  // Long entries are broken at write-back, and read back whole.
+  const std::string games = ref.listings.at("C:\\FILES\\GAMES\\");
+  EXPECT_NE(games.find(std::string(90, 'h') + "\r\n" + M + std::string(80, 'i')),
+            std::string::npos)
+      << games;
+  EXPECT_EQ(read_entries(games), read_entries(sample().areas[0].listing));
+  // A later night replaces the backups and ends as the first night does.
+  const CleanRun& later = clean_run(true);
+  ASSERT_EQ(later.result.status, 0) << later.result.log;
+  EXPECT_EQ(later.ref.listings, ref.listings);
+  EXPECT_EQ(later.ref.master, ref.master);
+  EXPECT_GT(later.ref.operations, ref.operations);
+}
+
+class OperationFails : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
+  const Case& c = GetParam();
+  const CleanRun& clean = clean_run(c.later_night);
+  const Reference& ref = clean.ref;
+  ASSERT_EQ(clean.result.status, 0) << clean.result.log;
+  ASSERT_GT(ref.operations, 100);
+  const std::string message(failure_message(c.failure));
+  const auto started = std::chrono::steady_clock::now();
+
+  std::map<int, long> endings;  // exit status -> runs that ended with it
+  long record_left = 0, kept_in_backup = 0;
+  std::vector<long> failing;
+  for (long n = 1; n <= ref.operations; ++n) {
+    MemoryBoard board;
+    sample().put_on(board, c.later_night);
+    FaultyFileSystem faulty(board.fs);
+    faulty.fail_at(n, c.failure);
+    StepTracker steps;
+    std::string failing_what;
+    int expected = kFailureReport;
+    long last_record_removal = 0;
+    faulty.set_hook([&](long at, const std::string& what) {
+      const int status = steps.status_of(what);
+      if (at == n) {
+        failing_what = what;
+        expected = status;
+      }
+      if (what == "remove " + kRecord) last_record_removal = at;
+    });
+    const RunResult r = board.run_through(faulty);
+    ++endings[r.status];
+
+    std::vector<std::string> problems;
+    auto problem = [&](const std::string& p) { problems.push_back(p); };
+
+    // 1. The ending the failing step calls for, with the failure and its path.
+    if (r.status != expected) {
+      problem("exit status " + std::to_string(r.status) + ", expected " +
+              std::to_string(expected));
+    }
+    const std::string path = path_of_operation(failing_what);
+    std::size_t said = std::string::npos;
+    for (std::size_t at = r.log.find(message + ": "); at != std::string::npos;
+         at = r.log.find(message + ": ", at + 1)) {
+      const std::size_t end = r.log.find('\n', at);
+      if ((at == 0 || r.log[at - 1] == '\n') &&
+          r.log.substr(at, end - at).find(path) != std::string::npos) {
+        said = at;
+        break;
+      }
+    }
+    if (said == std::string::npos) problem("no line \"" + message + ": ... " + path + "\"");
+    if (const char* stop = first_stop_line(expected)) {
+      const std::size_t stop_at = r.log.find(stop);
+      if (stop_at == std::string::npos || said == std::string::npos || stop_at < said) {
+        problem(std::string("the failure is not printed before \"") + stop + "\"");
+      }
+    }
+
+    // 2. Every entry of every listing is kept.
+    for (const SampleArea& a : sample().areas) {
+      if (a.listing.empty()) continue;
+      const std::string listing = a.directory + "SFFILES.BBS";
+      const std::string backup = a.directory + "FILE_LST.OLD";
+      if (!a.resorted) {
+        if (!board.fs.has(listing) || board.fs.get(listing) != a.listing) {
+          problem("the skipped listing " + listing + " was changed");
+        }
+        continue;
+      }
+      std::string kept_name = listing;
+      if (!board.fs.has(listing)) {
+        kept_name = backup;
+        if (!board.fs.has(backup)) {
+          problem("neither " + listing + " nor " + backup + " is left");
+          continue;
+        }
+        ++kept_in_backup;
+        if (r.log.find("the listing is in " + backup) == std::string::npos) {
+          problem(listing + " is gone and the log does not say the listing is in " + backup);
+        }
+      }
+      const ListingEntries want = read_entries(a.listing);
+      const ListingEntries got = read_entries(board.fs.get(kept_name));
+      if (!(got == want)) problem(kept_name + ": " + entry_difference(want, got));
+    }
+    if (!board.fs.has(kCdromListing) || board.fs.get(kCdromListing) != sample().cdrom_listing) {
+      problem("the CD-ROM listing was changed");
+    }
+
+    // 3. Nothing left but the board's own files, the backups and the master
+    // list; the in-progress record only when its removal was the failure.
+    const bool record_may_stay = last_record_removal == n;
+    for (const std::string& f : board.fs.files()) {
+      if (ref.files_before.count(f) != 0 || f == kMaster) continue;
+      if (f.size() > 12 && f.compare(f.size() - 12, 12, "FILE_LST.OLD") == 0) continue;
+      if (f == kRecord && record_may_stay) {
+        ++record_left;
+        continue;
+      }
+      problem("left behind: " + f);
+    }
+
+    // 4. The next run, without faults, ends as a clean run does.
+    const RunResult next = board.run();
+    if (next.status != 0) {
+      problem("the next run ended with " + std::to_string(next.status) + ":\n" + next.log);
+    } else {
+      for (const auto& [directory, bytes] : ref.listings) {
+        const std::string listing = directory + "SFFILES.BBS";
+        if (!board.fs.has(listing) || board.fs.get(listing) != bytes) {
+          problem("after the next run " + listing + " differs from a clean run's");
+        }
+      }
+      if (!board.fs.has(kMaster) || board.fs.get(kMaster) != ref.master) {
+        problem("after the next run the master list differs from a clean run's");
+      }
+      for (const std::string& f : board.fs.files()) {
+        if (f.find("\\LISTOMA") != std::string::npos &&
+            f.find("\\LISTOMAT.CFG") == std::string::npos) {
+          problem("left behind by the next run: " + f);
+        }
+      }
+    }
+
+    if (problems.empty()) continue;
+    failing.push_back(n);
+    // The first few in full; the rest are listed by number below.
+    if (failing.size() <= 5) {
+      std::string all;
+      for (const std::string& p : problems) all += "\n  - " + p;
+      ADD_FAILURE() << c.name << ": operation " << n << " (" << failing_what << ") failing:"
+                    << all << "\nlog of the failing run:\n" << r.log;
+    }
+  }
+
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::ostringstream summary;
+  summary << c.name << ": " << ref.operations << " operations, " << ref.operations
+          << " failing runs and " << ref.operations << " next runs checked in " << seconds
+          << " s; endings:";
+  for (const auto& [status, count] : endings) summary << " " << status << "x" << count;
+  summary << "; in-progress record left by " << record_left << " runs, listing kept only in"
+          << " FILE_LST.OLD by " << kept_in_backup;
+  std::cout << "[ EveryFault ] " << summary.str() << std::endl;
+  RecordProperty("summary", summary.str());
+
+  // A failure in each kind of step was met.
+  for (int status : {kMissingInformation, kMergeFailed, kCdromStop, kFailureReport}) {
+    EXPECT_GT(endings[status], 0) << c.name << ": no run ended with " << status;
+  }
+  std::string numbers;
+  for (long n : failing) numbers += " " + std::to_string(n);
+  EXPECT_TRUE(failing.empty()) << c.name << ": " << failing.size()
+                               << " failing operations broke the run:" << numbers;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, OperationFails, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace listomat::test
