@@ -153,6 +153,10 @@ TEST(Program, PutBackListingIsReplacedCleanlyByTheNextRun) {
       << r.err;
   EXPECT_EQ(board.dir.read("FILES/SFFILES.BBS"), original);
   EXPECT_EQ(board.dir.read("FILES/FILE_LST.OLD"), original);
+  struct stat listing {}, backup {};
+  ASSERT_EQ(stat((board.dir.path() + "/FILES/SFFILES.BBS").c_str(), &listing), 0);
+  ASSERT_EQ(stat((board.dir.path() + "/FILES/FILE_LST.OLD").c_str(), &backup), 0);
+  EXPECT_EQ(listing.st_ino, backup.st_ino) << "put back as a hard link, which needs no space";
 
   ConfigItems fixed;
   fixed.header_lines = "2";
