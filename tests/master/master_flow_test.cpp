@@ -38,19 +38,12 @@ TEST(MasterFlow, ReSortedAreasAndACdromAreaInAreaOrder) {
             kTitle + crlf({"Master header", "== Area one ==", "A.ZIP 1 ay", kIndent + "more",
                            "B.ZIP 2 bee", "CD header", "   ", "X.ZIP \x81\xE9 cd",
                            "== Area three ==", "C.ZIP 3 see"}));
-  const char* messages[] = {
-      "Merging file record: 1 into C:\\BBS\\ALLFILES.TXT.\n",
-      "File Area: 1  Merging DONE!\n",
-      "Merging/Sorting CDROM Area: 2 \n",
-      "Merging/Sorting CDROM Area: 2  DONE!\n",
-      "Merging file record: 3 into C:\\BBS\\ALLFILES.TXT.\n",
-      "File Area: 3  Merging DONE!\n",
-  };
-  std::size_t at = 0;
-  for (const char* m : messages) {
-    at = r.log.find(m, at);
-    ASSERT_NE(at, std::string::npos) << "missing or out of order: " << m << "\n" << r.log;
-  }
+  EXPECT_TRUE(appear_in_order(r.log, {"Merging file record: 1 into C:\\BBS\\ALLFILES.TXT.\n",
+                                     "File Area: 1  Merging DONE!\n",
+                                     "Merging/Sorting CDROM Area: 2 \n",
+                                     "Merging/Sorting CDROM Area: 2  DONE!\n",
+                                     "Merging file record: 3 into C:\\BBS\\ALLFILES.TXT.\n",
+                                     "File Area: 3  Merging DONE!\n"}));
 }
 
 TEST(MasterFlow, CdromAreaFirstStartsTheMasterList) {

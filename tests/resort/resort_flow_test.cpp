@@ -273,23 +273,14 @@ TEST(ResortFlow, LargeListingSpillsIntoTwoChunksAndMerges) {
   }
   EXPECT_EQ(board.listing(kDir), crlf(expected));
   EXPECT_EQ(board.backup(kDir), original);
-  const char* messages[] = {
-      "Large file listing. Starting breakdown file 1 of 2.\n",
-      "Sorting large file list. (1 of 2) DONE!\n",
-      "Saving Large file list. (1 of 2) DONE!\n",
-      "Large file listing. Starting breakdown file 2 of 2.\n",
-      "Sorting large file list. (2 of 2) DONE!\n",
-      "Saving Large file list. (2 of 2) DONE!\n",
-      "Merging and sorting large file list 1 and 2.\n",
-      "Done!\n",
-      "File Area: 1  SORTING DONE!\n",
-  };
-  std::size_t at = 0;
-  for (const char* m : messages) {
-    std::size_t found = r.log.find(m, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << m << "\n" << r.log;
-    at = found;
-  }
+  EXPECT_TRUE(appear_in_order(r.log, {"Large file listing. Starting breakdown file 1 of 2.\n",
+                                     "Sorting large file list. (1 of 2) DONE!\n",
+                                     "Saving Large file list. (1 of 2) DONE!\n",
+                                     "Large file listing. Starting breakdown file 2 of 2.\n",
+                                     "Sorting large file list. (2 of 2) DONE!\n",
+                                     "Saving Large file list. (2 of 2) DONE!\n",
+                                     "Merging and sorting large file list 1 and 2.\n", "Done!\n",
+                                     "File Area: 1  SORTING DONE!\n"}));
   for (const std::string& f : board.fs.files()) {
     EXPECT_EQ(f.find("\\LISTOMA"), f.find("\\LISTOMAT.")) << "left behind: " << f;
   }

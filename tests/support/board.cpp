@@ -120,6 +120,19 @@ ProcessResult run_binary(const std::vector<std::string>& args, const std::string
   return r;
 }
 
+::testing::AssertionResult appear_in_order(const std::string& log,
+                                           const std::vector<std::string>& messages) {
+  std::size_t at = 0;
+  for (const std::string& m : messages) {
+    std::size_t found = log.find(m, at);
+    if (found == std::string::npos) {
+      return ::testing::AssertionFailure() << "missing or out of order: " << m << "\n" << log;
+    }
+    at = found + m.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "listomat-test-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "io/console.h"
 #include "io/memory_file_system.h"
 
@@ -79,6 +81,10 @@ struct MemoryBoard {
   std::string records;
   std::string header = "Master header\r\n";
 };
+
+// Success when every message stands in `log`, each after the one before.
+::testing::AssertionResult appear_in_order(const std::string& log,
+                                           const std::vector<std::string>& messages);
 
 // A fresh host directory under the system's temporary directory, removed
 // with everything in it when the object goes.
