@@ -6,6 +6,7 @@
 # The repository's copy of the board is never changed.
 #
 # Usage: examples/run-sample.sh [BUILD_DIR]     (default: build)
+# LISTOMAT_SCRATCH=DIR puts the scratch board under DIR instead.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -23,8 +24,9 @@ for tool in "$listomat" "$areas_tool"; do
   fi
 done
 
-mkdir -p "$root/scratch"
-board=$(mktemp -d "$root/scratch/board-XXXX")
+scratch=${LISTOMAT_SCRATCH:-$root/scratch}
+mkdir -p "$scratch"
+board=$(mktemp -d "$scratch/board-XXXX")
 cp -R "$here/board/." "$board/"
 "$areas_tool" "$board/BBS/AREAS.TXT" "$board/BBS/SFFAREA.DAT" >/dev/null
 

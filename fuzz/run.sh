@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang 14 as libFuzzer binaries (AddressSanitizer
+# and UBSan) and fuzzes each for SECONDS (default 30), starting from its
+# committed corpus. New inputs and any failing input stay in the build
+# directory, under fuzz/found/ and fuzz/failed/; a failing input belongs in
+# fuzz/corpus/<target>/ once it is understood. Installs clang 14 and its
+# fuzzer runtime when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+build=${LISTOMAT_FUZZ_BUILD:-build-fuzz}
+targets=(fuzz_configuration fuzz_dos_path fuzz_line_reader fuzz_entry_layout)
+
+if ! command -v clang++-14 >/dev/null ||
+   ! compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-14 libclang-rt-14-dev
+fi
+
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DLISTOMAT_FUZZ=ON -DLISTOMAT_SANITIZE=ON \
+  -DLISTOMAT_WERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+passed=0
+failed=0
+for t in "${targets[@]}"; do
+  found="$build/fuzz/found/$t"
+  failed_dir="$build/fuzz/failed/$t"
+  log="$build/fuzz/$t.log"
+  mkdir -p "$found" "$failed_dir"
+  options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$failed_dir/")
+  # Line too long needs lines of more than 32,766 characters.
+  [ "$t" = fuzz_line_reader ] && options+=(-max_len=40000)
+  if "$build/fuzz/$t" "${options[@]}" "$found" "fuzz/corpus/$t" >"$log" 2>&1; then
+    passed=$((passed + 1))
+    echo "$t: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no failure"
+  else
+    failed=$((failed + 1))
+    echo "$t: FAILED, input kept in $failed_dir"
+    grep -E 'property failed|ERROR: |SUMMARY' "$log" || tail -n 40 "$log"
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
