@@ -19,6 +19,7 @@ const char* mode_words(OpenMode mode) {
     case OpenMode::Write: return " for writing";
     case OpenMode::Append: return " for appending";
     case OpenMode::Record: return " for record access";
+    case OpenMode::Scratch: return " for writing";
   }
   return "";
 }
@@ -46,8 +47,11 @@ struct Channels::Channel {
 
 namespace {
 
-void check_interrupt(const std::string& where) {
-  if (g_interrupt != 0) throw DosError(DosFailure::Interrupted, where);
+// Cheap on every line: the location is only built when an interrupt waits.
+void check_interrupt(std::string_view operation, const std::string& path) {
+  if (g_interrupt != 0) {
+    throw DosError(DosFailure::Interrupted, std::string(operation) + path);
+  }
 }
 
 }  // namespace
@@ -81,7 +85,7 @@ const std::string& Channels::path_of(int channel) const { return channels_.at(ch
 
 void Channels::open(int channel, std::string_view path, OpenMode mode, std::size_t record_length) {
   std::string where = "open " + std::string(path) + mode_words(mode);
-  check_interrupt(where);
+  check_interrupt("", where);
   try {
     std::string dos = normalise(path);
     where = "open " + dos + mode_words(mode);
@@ -122,7 +126,7 @@ void Channels::open(int channel, std::string_view path, OpenMode mode, std::size
 void Channels::close(int channel) {
   Channel& c = get(channel, "close");
   std::string where = "close " + c.path;
-  check_interrupt(where);
+  check_interrupt("", where);
   std::unique_ptr<Channel> owned = std::move(channels_[channel]);
   try {
     if (!owned->out.empty()) owned->file->write(owned->out.data(), owned->out.size());
@@ -192,7 +196,7 @@ bool Channels::at_end(int channel) {
 
 std::string Channels::read_line(int channel) {
   Channel& c = get(channel, "read");
-  check_interrupt("read " + c.path);
+  check_interrupt("read ", c.path);
   if (at_end(channel)) throw DosError(DosFailure::InputPastEnd, "read " + c.path);
   std::string line;
   bool after_lf = false;
@@ -242,7 +246,7 @@ std::string Channels::read_line(int channel) {
 
 std::string Channels::read_rest(int channel) {
   Channel& c = get(channel, "read");
-  check_interrupt("read " + c.path);
+  check_interrupt("read ", c.path);
   std::string data;
   while (fill(c)) {
     std::size_t z = c.in.find(kCtrlZ, c.pos);
@@ -260,7 +264,7 @@ std::string Channels::read_rest(int channel) {
 
 void Channels::write(int channel, std::string_view text) {
   Channel& c = get(channel, "write");
-  check_interrupt("write " + c.path);
+  check_interrupt("write ", c.path);
   c.out.append(text);
   if (c.out.size() >= kBufferSize) {
     try {
@@ -279,7 +283,7 @@ void Channels::write_line(int channel, std::string_view text) {
 
 std::string Channels::read_record(int channel, std::uint64_t number) {
   Channel& c = get(channel, "read");
-  check_interrupt("read " + c.path);
+  check_interrupt("read ", c.path);
   std::string record(c.record_length, '\0');
   if (number < 1 || c.record_length == 0) return record;
   try {
@@ -307,7 +311,7 @@ std::uint64_t Channels::length(int channel) {
 
 void Channels::rename(std::string_view from, std::string_view to) {
   std::string where = "rename " + std::string(from) + " to " + std::string(to);
-  check_interrupt(where);
+  check_interrupt("", where);
   try {
     std::string a = normalise(from);
     std::string b = normalise(to);
@@ -323,7 +327,7 @@ void Channels::rename(std::string_view from, std::string_view to) {
 
 void Channels::remove(std::string_view path) {
   std::string where = "delete " + std::string(path);
-  check_interrupt(where);
+  check_interrupt("", where);
   try {
     std::string p = normalise(path);
     where = "delete " + p;
@@ -364,7 +368,7 @@ std::unique_ptr<Lock> Channels::lock(std::string_view path) {
 
 bool Channels::exists(std::string_view path) {
   std::string where = "look for " + std::string(path);
-  check_interrupt(where);
+  check_interrupt("", where);
   try {
     std::string p = normalise(path);
     where = "look for " + p;

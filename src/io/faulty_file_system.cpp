@@ -12,6 +12,7 @@ const char* mode_name(OpenMode mode) {
     case OpenMode::Write: return "write";
     case OpenMode::Append: return "append";
     case OpenMode::Record: return "record";
+    case OpenMode::Scratch: return "scratch";
   }
   return "?";
 }

@@ -17,6 +17,9 @@ enum class OpenMode {
   Write,   // created or replaced; the new contents take the name at close()
   Append,  // created when missing; written at the end
   Record,  // created (empty) when missing; read and written in place
+  // The run's own temporary files (chunks, re-pass): created or emptied and
+  // written in place, never flushed to disk. A run cut short removes them.
+  Scratch,
 };
 
 // An open file. Failures are thrown as DosError.

@@ -141,6 +141,13 @@ std::size_t read_all(int fd, std::uint64_t pos, char* buf, std::size_t n) {
 // without regard to case. Host names that are not valid 8.3 names are never
 // reached, which also hides the temporaries this file system makes.
 std::optional<std::string> find_entry(const std::string& dir, const std::string& dos_name) {
+  // The entry spelt exactly as the DOS name wins; most boards spell their
+  // names so, and one look-up spares reading the whole directory.
+  struct stat st {};
+  if (is_valid_8_3(dos_name) && ::fstatat(AT_FDCWD, join(dir, dos_name).c_str(), &st,
+                                          AT_SYMLINK_NOFOLLOW) == 0) {
+    return dos_name;
+  }
   DIR* stream = ::opendir(dir.c_str());
   if (stream == nullptr) fail(errno, false);
   std::optional<std::string> best;
@@ -279,8 +286,10 @@ class HostFile : public File {
     check_open();
     const int fd = std::exchange(s_.fd, -1);
     const bool writing = s_.mode == OpenMode::Write;
+    // A scratch file is removed by the run that made it; it needs no flush.
+    const bool durable = s_.writable && s_.mode != OpenMode::Scratch;
     try {
-      if (s_.writable) fsync_or_fail(fd);
+      if (durable) fsync_or_fail(fd);
     } catch (...) {
       ::close(fd);
       if (writing) ::unlink(s_.temporary.c_str());
@@ -298,7 +307,7 @@ class HostFile : public File {
         fail(error);
       }
     }
-    if (writing || s_.created) sync_directory(s_.dir);
+    if (writing || (durable && s_.created)) sync_directory(s_.dir);
   }
 
   void abandon() noexcept override {
@@ -473,6 +482,12 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
       setup.writable = true;
       break;
     }
+
+    case OpenMode::Scratch:
+      setup.fd = open_retrying(setup.target, O_RDWR | O_CREAT | O_TRUNC, 0666);
+      if (setup.fd < 0) fail(errno);
+      setup.writable = true;
+      break;
 
     case OpenMode::Append:
       setup.fd = open_retrying(setup.target, O_RDWR | O_CREAT, 0666);

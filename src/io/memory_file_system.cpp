@@ -122,6 +122,12 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& path, OpenMode m
       if (read_only) throw DosError(DosFailure::AccessError);
       return std::make_unique<MemoryFile>(*this, path, mode, std::make_shared<std::string>(),
                                           true);
+    case OpenMode::Scratch: {
+      if (read_only) throw DosError(DosFailure::AccessError);
+      auto& bytes = files_[path];
+      bytes = std::make_shared<std::string>();
+      return std::make_unique<MemoryFile>(*this, path, mode, bytes, true);
+    }
     case OpenMode::Append:
     case OpenMode::Record: {
       if (mode == OpenMode::Append && read_only) throw DosError(DosFailure::AccessError);

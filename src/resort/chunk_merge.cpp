@@ -11,10 +11,10 @@ void copy_rest(Channels& ch, int from, int to) {
   while (!ch.at_end(from)) ch.write_line(to, ch.read_line(from));
 }
 
-// Merges chunk 1 (channel 5) and chunk 2 (channel 6) into channel 3; equal
+// Merges chunk 1 (channel 5) and chunk 2 (channel 6) into `out`; equal
 // lines come chunk 1's first.
-void merge_into_listing(Channels& ch) {
-  const int one = kChunk1Channel, two = kChunk2Channel, out = kListingChannel;
+void merge_into(Channels& ch, int out) {
+  const int one = kChunk1Channel, two = kChunk2Channel;
   if (ch.at_end(one)) {
     copy_rest(ch, two, out);
     return;
@@ -52,22 +52,21 @@ void merge_into_listing(Channels& ch) {
 void merge_chunks(RunState& state, const AreaNames& names) {
   Channels& ch = state.channels;
   state.console.print("Merging and sorting large file list 1 and 2.");
+  // The merged entries go to the re-pass file, not to the new listing: the
+  // listing (channel 3, its header lines already written) takes its name only
+  // once, complete, so a run cut off here never leaves a half-made listing
+  // that the next run would take for the board's own.
   ch.open(kChunk1Channel, state.chunk_file(1), OpenMode::Read);
   ch.open(kChunk2Channel, state.chunk_file(2), OpenMode::Read);
-  merge_into_listing(ch);
-  ch.close(kListingChannel);
+  ch.open(kRepassChannel, names.repass, OpenMode::Scratch);
+  merge_into(ch, kRepassChannel);
+  ch.close(kRepassChannel);
   ch.close(kChunk1Channel);
   ch.close(kChunk2Channel);
 
-  // The re-pass: header lines unchanged, empty lines dropped, long entries
-  // broken into lines as the write-back breaks them.
-  ch.rename(names.listing, names.repass);
+  // The re-pass: empty lines dropped, long entries broken into lines as the
+  // write-back breaks them.
   ch.open(kRepassChannel, names.repass, OpenMode::Read);
-  ch.open(kListingChannel, names.listing, OpenMode::Write);
-  const long headers = state.config.header_lines();
-  for (long i = 1; i <= headers && !ch.at_end(kRepassChannel); ++i) {
-    ch.write_line(kListingChannel, ch.read_line(kRepassChannel));
-  }
   while (!ch.at_end(kRepassChannel)) {
     std::string line = ch.read_line(kRepassChannel);
     if (line.empty()) continue;

@@ -1,6 +1,7 @@
 // The chunk merge: a listing loaded in two chunks is merged from the two
-// sorted chunk files into the new listing, then passed once more to break
-// long entries into lines, and the area finished.
+// sorted chunk files into the re-pass file, which is then passed once more
+// into the new listing to drop empty lines and break long entries into lines,
+// and the area finished.
 #pragma once
 
 #include "resort/swap_in.h"

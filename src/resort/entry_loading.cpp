@@ -33,7 +33,7 @@ void spill(RunState& state, EntryTable& table) {
   sort_entries(table.slots, from, table.next);
   con.print("DONE!");
   con.print("Saving Large file list. " + part, false);
-  state.channels.open(channel, state.chunk_file(first ? 1 : 2), OpenMode::Write);
+  state.channels.open(channel, state.chunk_file(first ? 1 : 2), OpenMode::Scratch);
   for (long k = from; k <= table.next; ++k) state.channels.write_line(channel, table.slots[k]);
   if (first) table.split_slot = table.next;
   con.print("DONE!");
