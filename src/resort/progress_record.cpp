@@ -5,36 +5,48 @@
 namespace listomat {
 
 void write_progress_record(RunState& state, const AreaNames& names) {
+  // Rewritten in place, one flush per area: the file stays from area to area
+  // and is only emptied in between, so no directory entry changes each time.
   Channels& ch = state.channels;
-  ch.open(kProgressChannel, state.progress_record(), OpenMode::Write);
-  ch.write_line(kProgressChannel, number_digits(static_cast<double>(state.area)));
-  ch.write_line(kProgressChannel, names.directory);
+  ch.open(kProgressChannel, state.progress_record(), OpenMode::Record);
+  ch.write(kProgressChannel, number_digits(static_cast<double>(state.area)) + "\r\n" +
+                                 names.directory + "\r\n");
   ch.close(kProgressChannel);
   state.progress_recorded = true;
 }
 
 void clear_progress_record(RunState& state) {
   if (!state.progress_recorded) return;
-  state.channels.remove(state.progress_record());
+  // Emptied without a flush: a record that outlives a power cut names a
+  // finished area, whose listing the next run finds whole.
+  state.channels.open(kProgressChannel, state.progress_record(), OpenMode::Scratch);
+  state.channels.close(kProgressChannel);
   state.progress_recorded = false;
 }
 
-std::string put_back_listing(RunState& state, const AreaNames& names, bool always) noexcept {
+void remove_progress_record(RunState& state) {
+  if (state.channels.exists(state.progress_record())) {
+    state.channels.remove(state.progress_record());
+  }
+}
+
+PutBack put_back_listing(RunState& state, const AreaNames& names, bool always) noexcept {
   Channels& ch = state.channels;
   // Straight to the file system: the put-back must run even after an interrupt.
   FileSystem& fs = ch.file_system();
-  std::string line;
+  PutBack result;
   try {
     const std::string listing = ch.normalise(names.listing);
     if (always || !fs.exists(listing)) {
       fs.link(ch.normalise(names.backup), listing);
-      line = "Restored " + names.listing + " from " + names.backup + ".";
+      result.line = "Restored " + names.listing + " from " + names.backup + ".";
     } else {
-      line = names.listing + " is whole.";
+      result.line = names.listing + " is whole.";
     }
+    result.whole = true;
   } catch (const DosError& error) {
-    line = "Could not restore " + names.listing + " (" + error.describe() +
-           "): the listing is in " + names.backup + ".";
+    result.line = "Could not restore " + names.listing + " (" + error.describe() +
+                  "): the listing is in " + names.backup + ".";
   }
   for (const std::string& temporary : {names.repass, state.chunk_file(1), state.chunk_file(2)}) {
     try {
@@ -44,7 +56,7 @@ std::string put_back_listing(RunState& state, const AreaNames& names, bool alway
       // A leftover temporary is replaced, or refused by name, at the next run.
     }
   }
-  return line;
+  return result;
 }
 
 void recover_interrupted_area(RunState& state) {
@@ -52,14 +64,21 @@ void recover_interrupted_area(RunState& state) {
   const std::string record = state.progress_record();
   if (!ch.exists(record)) return;
   ch.open(kProgressChannel, record, OpenMode::Read);
+  // An emptied record names no area.
   const std::string area = ch.at_end(kProgressChannel) ? "" : ch.read_line(kProgressChannel);
   const std::string directory =
       ch.at_end(kProgressChannel) ? "" : ch.read_line(kProgressChannel);
   ch.close(kProgressChannel);
   if (!area.empty() && !directory.empty()) {
     const AreaNames names(directory);
+    const PutBack put_back = put_back_listing(state, names, false);
     state.console.print("Recovering File Area " + area + " from an interrupted run: " +
-                        put_back_listing(state, names, false));
+                        put_back.line);
+    // Without its listing the area cannot be sorted: the run ends here, and
+    // the record stays for the next one.
+    if (!put_back.whole) {
+      throw DosError(DosFailure::FileNotFound, "restore " + names.listing + " from " + names.backup);
+    }
   }
   ch.remove(record);
 }

@@ -15,14 +15,20 @@ constexpr int kProgressChannel = 8;
 
 // Writes the record for the current area (flushed to disk at close).
 void write_progress_record(RunState& state, const AreaNames& names);
-// Removes the record once the area is finished or put back.
+// Empties the record once the area is finished.
 void clear_progress_record(RunState& state);
+// Removes the record's file at the end of the run.
+void remove_progress_record(RunState& state);
 // At start-up: acts on a record left by an interrupted run, if any.
 void recover_interrupted_area(RunState& state);
 
 // Makes the area's listing whole from its backup and removes the area's
 // temporary files. With `always` false the listing is only restored when it
-// is missing. Returns the line that says what was done. Never throws.
-std::string put_back_listing(RunState& state, const AreaNames& names, bool always) noexcept;
+// is missing. Never throws.
+struct PutBack {
+  bool whole = false;  // the listing is whole under its name
+  std::string line;    // what was done, for the screen
+};
+PutBack put_back_listing(RunState& state, const AreaNames& names, bool always) noexcept;
 
 }  // namespace listomat

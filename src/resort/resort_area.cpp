@@ -24,27 +24,33 @@ void resort_area(RunState& state) {
 
 void restore_area_in_progress(RunState& state) noexcept {
   Channels& ch = state.channels;
+  bool listing_whole = true;
   if (state.in_progress) {
     const AreaNames names(state.in_progress->directory);
     state.in_progress.reset();
     for (int c : {kListingChannel, kBackupChannel, kChunk1Channel, kChunk2Channel,
-                  kRepassChannel}) {
+                  kRepassChannel, kProgressChannel}) {
       ch.discard(c);
     }
-    const std::string line = put_back_listing(state, names, true);
+    const PutBack put_back = put_back_listing(state, names, true);
+    listing_whole = put_back.whole;
     try {
-      state.console.print(line);
+      state.console.print(put_back.line);
     } catch (...) {
     }
   }
-  if (state.progress_recorded) {
+  // The record goes once the listing is whole again; when the put-back
+  // failed, it stays, so the next run tries once more.
+  if (listing_whole) {
+    ch.discard(kProgressChannel);
     try {
-      ch.file_system().remove(ch.normalise(state.progress_record()));
+      const std::string record = ch.normalise(state.progress_record());
+      if (ch.file_system().exists(record)) ch.file_system().remove(record);
     } catch (const DosError&) {
       // The next run finds the record and checks the area again.
     }
-    state.progress_recorded = false;
   }
+  state.progress_recorded = false;
 }
 
 }  // namespace listomat

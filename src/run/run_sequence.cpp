@@ -71,6 +71,7 @@ void walk_areas(RunState& state) {
 
 void end_run(RunState& state) {
   state.channels.close_all();
+  remove_progress_record(state);
   state.console.bell();
   state.console.bell();
   state.console.print("");

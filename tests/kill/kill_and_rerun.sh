@@ -171,7 +171,8 @@ inspect_killed() {
   local rel
   record_area=""
   inside=0
-  if [ -f "$board/BBS/LISTOMAT.RUN" ]; then
+  # An emptied record names no area: the killed run was between two areas.
+  if [ -s "$board/BBS/LISTOMAT.RUN" ]; then
     record_area=$(head -n 1 "$board/BBS/LISTOMAT.RUN" | tr -d '\r')
     inside=1
   fi
