@@ -41,6 +41,7 @@ class ChunkedFile : public File {
   std::uint64_t size() override { return inner_->size(); }
   void seek(std::uint64_t pos) override { inner_->seek(pos); }
   void truncate(std::uint64_t length) override { inner_->truncate(length); }
+  void sync() override { inner_->sync(); }
   void close() override { inner_->close(); }
   void abandon() noexcept override { inner_->abandon(); }
 

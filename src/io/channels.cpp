@@ -276,6 +276,21 @@ void Channels::write(int channel, std::string_view text) {
   }
 }
 
+void Channels::write_at(int channel, std::uint64_t position, std::string_view bytes,
+                        bool durable) {
+  Channel& c = get(channel, "write");
+  check_interrupt("write ", c.path);
+  try {
+    if (!c.out.empty()) c.file->write(c.out.data(), c.out.size());
+    c.out.clear();
+    c.file->seek(position);
+    c.file->write(bytes.data(), bytes.size());
+    if (durable) c.file->sync();
+  } catch (const DosError& e) {
+    fail(e, "write " + c.path);
+  }
+}
+
 void Channels::write_line(int channel, std::string_view text) {
   write(channel, text);
   write(channel, "\r\n");

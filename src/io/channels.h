@@ -47,6 +47,9 @@ class Channels {
   std::string read_rest(int channel);
   void write_line(int channel, std::string_view text);
   void write(int channel, std::string_view text);
+  // Record access: writes `bytes` at byte `position`, on disk before it
+  // returns when `durable`.
+  void write_at(int channel, std::uint64_t position, std::string_view bytes, bool durable);
 
   // Record `number` (from 1), zero-filled past the end of the file.
   std::string read_record(int channel, std::uint64_t number);

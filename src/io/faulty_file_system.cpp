@@ -50,6 +50,10 @@ class FaultyFile : public File {
     fs_.step("truncate " + path_);
     inner_->truncate(length);
   }
+  void sync() override {
+    fs_.step("sync " + path_);
+    inner_->sync();
+  }
   void close() override {
     fs_.step("close " + path_);
     inner_->close();

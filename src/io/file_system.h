@@ -34,6 +34,8 @@ class File {
   virtual std::uint64_t size() = 0;
   virtual void seek(std::uint64_t pos) = 0;
   virtual void truncate(std::uint64_t length) = 0;
+  // Puts what was written so far on disk without closing (record access).
+  virtual void sync() = 0;
   // Finishes the file: flushed to disk, and a file opened for writing is moved
   // over its own name only now, so no half-written file is ever found under it.
   virtual void close() = 0;

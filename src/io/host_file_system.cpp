@@ -86,8 +86,8 @@ void unlink_if_there(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno);
 }
 
-void fsync_or_fail(int fd) {
-  while (::fsync(fd) != 0) {
+void fsync_or_fail(int fd, bool data_only = false) {
+  while ((data_only ? ::fdatasync(fd) : ::fsync(fd)) != 0) {
     if (errno == EINTR) continue;
     // Some host file systems cannot sync a directory; nothing more can be done.
     if (errno == EINVAL) return;
@@ -282,6 +282,11 @@ class HostFile : public File {
     }
   }
 
+  void sync() override {
+    check_writable();
+    fsync_or_fail(s_.fd, true);
+  }
+
   void close() override {
     check_open();
     const int fd = std::exchange(s_.fd, -1);
@@ -289,7 +294,8 @@ class HostFile : public File {
     // A scratch file is removed by the run that made it; it needs no flush.
     const bool durable = s_.writable && s_.mode != OpenMode::Scratch;
     try {
-      if (durable) fsync_or_fail(fd);
+      // Records are rewritten in place: their data is all a flush must keep.
+      if (durable) fsync_or_fail(fd, s_.mode == OpenMode::Record);
     } catch (...) {
       ::close(fd);
       if (writing) ::unlink(s_.temporary.c_str());
@@ -546,8 +552,10 @@ void HostFileSystem::rename(const std::string& from, const std::string& to) {
 void HostFileSystem::remove(const std::string& path) {
   const Location at = locate(path);
   if (at.name.empty() || !at.found) fail(DosFailure::FileNotFound);
+  // No flush of the directory: a deletion lost to a power cut leaves only a
+  // backup or a temporary that the next run replaces or removes, and the
+  // files written next in the same directory flush it anyway.
   if (::unlink(at.host_path().c_str()) != 0) fail(errno);
-  sync_directory(at.dir);
 }
 
 void HostFileSystem::link(const std::string& from, const std::string& to) {

@@ -81,6 +81,8 @@ class MemoryFile : public File {
     }
   }
 
+  void sync() override { check_open(); }
+
   void abandon() noexcept override { open_ = false; }
 
  private:

@@ -4,14 +4,35 @@
 
 namespace listomat {
 
+namespace {
+
+// The record is a fixed 128 bytes, its text padded with Ctrl-Z (where the
+// data ends), so a rewrite in place never changes the file's size and one
+// data flush puts it on disk. All Ctrl-Z is the emptied record.
+constexpr std::size_t kRecordSize = 128;
+
+std::string record_bytes(std::string text) {
+  if (text.size() > kRecordSize) text.resize(kRecordSize);  // a directory is at most 60
+  text.resize(kRecordSize, '\x1a');
+  return text;
+}
+
+}  // namespace
+
 void write_progress_record(RunState& state, const AreaNames& names) {
-  // Rewritten in place, one flush per area: the file stays from area to area
-  // and is only emptied in between, so no directory entry changes each time.
   Channels& ch = state.channels;
-  ch.open(kProgressChannel, state.progress_record(), OpenMode::Record);
-  ch.write(kProgressChannel, number_digits(static_cast<double>(state.area)) + "\r\n" +
-                                 names.directory + "\r\n");
-  ch.close(kProgressChannel);
+  const std::string bytes = record_bytes(number_digits(static_cast<double>(state.area)) +
+                                         "\r\n" + names.directory + "\r\n");
+  if (!ch.is_open(kProgressChannel)) {
+    // The first record of the run: written and closed, which flushes the
+    // file and its directory entry; then kept open for rewrites in place.
+    ch.open(kProgressChannel, state.progress_record(), OpenMode::Record, kRecordSize);
+    ch.write_at(kProgressChannel, 0, bytes, true);
+    ch.close(kProgressChannel);
+    ch.open(kProgressChannel, state.progress_record(), OpenMode::Record, kRecordSize);
+  } else {
+    ch.write_at(kProgressChannel, 0, bytes, true);
+  }
   state.progress_recorded = true;
 }
 
@@ -19,12 +40,12 @@ void clear_progress_record(RunState& state) {
   if (!state.progress_recorded) return;
   // Emptied without a flush: a record that outlives a power cut names a
   // finished area, whose listing the next run finds whole.
-  state.channels.open(kProgressChannel, state.progress_record(), OpenMode::Scratch);
-  state.channels.close(kProgressChannel);
+  state.channels.write_at(kProgressChannel, 0, record_bytes(""), false);
   state.progress_recorded = false;
 }
 
 void remove_progress_record(RunState& state) {
+  if (state.channels.is_open(kProgressChannel)) state.channels.close(kProgressChannel);
   if (state.channels.exists(state.progress_record())) {
     state.channels.remove(state.progress_record());
   }

@@ -171,10 +171,11 @@ inspect_killed() {
   local rel
   record_area=""
   inside=0
-  # An emptied record names no area: the killed run was between two areas.
-  if [ -s "$board/BBS/LISTOMAT.RUN" ]; then
-    record_area=$(head -n 1 "$board/BBS/LISTOMAT.RUN" | tr -d '\r')
-    inside=1
+  # The record's data ends at its first Ctrl-Z; an emptied record (all
+  # Ctrl-Z) names no area: the killed run was between two areas.
+  if [ -f "$board/BBS/LISTOMAT.RUN" ]; then
+    record_area=$(sed -n '1{s/\x1a.*//;s/\r//;p;q}' "$board/BBS/LISTOMAT.RUN")
+    [ -n "$record_area" ] && inside=1
   fi
   for rel in "${backups[@]}"; do
     [ -f "$board/${rel%/FILE_LST.OLD}/SFFILES.BBS" ] || inside=1

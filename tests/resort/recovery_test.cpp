@@ -47,19 +47,28 @@ TEST(Recovery, RecordOfAnInterruptedAreaIsActedOnBeforeTheWalk) {
   }
 }
 
-TEST(Recovery, RecordIsOnDiskOnlyWhileTheAreaIsInProgress) {
+TEST(Recovery, RecordIsOnDiskBeforeEachRenameAndGoneAfterTheRun) {
   MemoryBoard board;
   board.add_area(0, kDir, crlf({"H1", "H2", "B", "A"}));
+  board.add_area(0, "C:\\OTHER\\", crlf({"H1", "H2", "D", "C"}));
   board.prepare();
   FaultyFileSystem watching(board.fs);
-  bool seen_at_rename = false;
+  bool flushed = false;  // the record was flushed since it was last written
+  std::vector<std::string> at_renames;
   watching.set_hook([&](long, const std::string& what) {
-    if (what.rfind("rename C:\\FILES\\SFFILES.BBS", 0) == 0) {
-      seen_at_rename = board.fs.get("C:\\BBS\\LISTOMAT.RUN") == crlf({"1", kDir});
+    if (what == "write C:\\BBS\\LISTOMAT.RUN") flushed = false;
+    if (what == "sync C:\\BBS\\LISTOMAT.RUN" || what == "close C:\\BBS\\LISTOMAT.RUN") {
+      flushed = true;
+    }
+    if (what.rfind("rename ", 0) == 0) {
+      const std::string record = board.fs.get("C:\\BBS\\LISTOMAT.RUN");
+      at_renames.push_back((flushed ? "flushed " : "not flushed ") +
+                           record.substr(0, record.find('\x1a')));
     }
   });
   ASSERT_EQ(board.run_through(watching).status, 0);
-  EXPECT_TRUE(seen_at_rename) << "the record must be on disk before the rename";
+  EXPECT_EQ(at_renames, (std::vector<std::string>{"flushed " + crlf({"1", kDir}),
+                                                  "flushed " + crlf({"2", "C:\\OTHER\\"})}));
   EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
 }
 
