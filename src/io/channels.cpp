@@ -1,6 +1,7 @@
 #include "io/channels.h"
 
 #include <csignal>
+#include <cstring>
 
 #include "io/dos_error.h"
 
@@ -37,7 +38,8 @@ struct Channels::Channel {
   std::string path;
   std::size_t record_length = 0;
   // Reading: bytes read ahead and how far they are used.
-  std::string in;
+  std::unique_ptr<char[]> in;
+  std::size_t in_len = 0;
   std::size_t pos = 0;
   bool drained = false;  // the file has no more bytes
   bool ended = false;    // a Ctrl-Z was met: nothing after it is ever read
@@ -170,15 +172,15 @@ void Channels::shut_down() noexcept {
 
 bool Channels::fill(Channel& c) {
   if (c.ended || c.drained) return false;
-  if (c.pos < c.in.size()) return true;
-  c.in.resize(kBufferSize);
+  if (c.pos < c.in_len) return true;
+  if (!c.in) c.in.reset(new char[kBufferSize]);  // no need to zero what a read fills
   std::size_t got = 0;
   try {
-    got = c.file->read(c.in.data(), kBufferSize);
+    got = c.file->read(c.in.get(), kBufferSize);
   } catch (const DosError& e) {
     fail(e, "read " + c.path);
   }
-  c.in.resize(got);
+  c.in_len = got;
   c.pos = 0;
   if (got == 0) c.drained = true;
   return got != 0;
@@ -194,6 +196,25 @@ bool Channels::at_end(int channel) {
   return false;
 }
 
+namespace {
+
+// The first byte in [begin, end) that a line must look at: CR, LF, NUL or
+// Ctrl-Z. Listing lines hold almost none but the CR that ends them, so the
+// search goes for the CR first and then looks for the others before it.
+const char* next_special(const char* begin, const char* end) {
+  const char* stop = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
+  if (stop == nullptr) stop = end;
+  for (char special : {'\n', '\0', kCtrlZ}) {
+    if (stop == begin) break;
+    if (const void* hit = std::memchr(begin, special, stop - begin)) {
+      stop = static_cast<const char*>(hit);
+    }
+  }
+  return stop;
+}
+
+}  // namespace
+
 std::string Channels::read_line(int channel) {
   Channel& c = get(channel, "read");
   check_interrupt("read ", c.path);
@@ -202,24 +223,19 @@ std::string Channels::read_line(int channel) {
   bool after_lf = false;
   while (fill(c)) {
     // Take the plain bytes of the buffer in one go; stop at the ones that matter.
-    std::size_t start = c.pos;
-    std::size_t end = c.in.size();
-    std::size_t i = start;
-    while (i < end) {
-      char ch = c.in[i];
-      if (ch == '\r' || ch == '\n' || ch == '\0' || ch == kCtrlZ) break;
-      ++i;
-    }
-    if (i > start) {
-      line.append(c.in, start, i - start);
+    const char* begin = c.in.get() + c.pos;
+    const char* end = c.in.get() + c.in_len;
+    const char* stop = next_special(begin, end);
+    if (stop > begin) {
+      line.append(begin, stop);
       after_lf = false;
     }
-    c.pos = i;
+    c.pos += static_cast<std::size_t>(stop - begin);
     if (line.size() > kMaxLineLength) {
       throw DosError(DosFailure::LineTooLong, "read " + c.path);
     }
-    if (i == end) continue;
-    char ch = c.in[c.pos];
+    if (stop == end) continue;
+    char ch = *stop;
     if (ch == kCtrlZ) {
       c.ended = true;
       break;
@@ -249,15 +265,17 @@ std::string Channels::read_rest(int channel) {
   check_interrupt("read ", c.path);
   std::string data;
   while (fill(c)) {
-    std::size_t z = c.in.find(kCtrlZ, c.pos);
-    if (z != std::string::npos) {
-      data.append(c.in, c.pos, z - c.pos);
-      c.pos = z;
+    const char* begin = c.in.get() + c.pos;
+    const std::size_t n = c.in_len - c.pos;
+    if (const void* z = std::memchr(begin, kCtrlZ, n)) {
+      const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(z) - begin);
+      data.append(begin, k);
+      c.pos += k;
       c.ended = true;
       break;
     }
-    data.append(c.in, c.pos, std::string::npos);
-    c.pos = c.in.size();
+    data.append(begin, n);
+    c.pos = c.in_len;
   }
   return data;
 }

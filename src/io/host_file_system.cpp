@@ -140,12 +140,14 @@ std::size_t read_all(int fd, std::uint64_t pos, char* buf, std::size_t n) {
 // (upper-case) DOS name, else the first in byte order whose letters match
 // without regard to case. Host names that are not valid 8.3 names are never
 // reached, which also hides the temporaries this file system makes.
-std::optional<std::string> find_entry(const std::string& dir, const std::string& dos_name) {
+std::optional<std::string> find_entry(const std::string& dir, const std::string& dos_name,
+                                      bool* is_dir = nullptr) {
   // The entry spelt exactly as the DOS name wins; most boards spell their
-  // names so, and one look-up spares reading the whole directory.
+  // names so, and one look-up spares reading the whole directory. The look-up
+  // also tells whether the entry is a directory, when the caller asks.
   struct stat st {};
-  if (is_valid_8_3(dos_name) && ::fstatat(AT_FDCWD, join(dir, dos_name).c_str(), &st,
-                                          AT_SYMLINK_NOFOLLOW) == 0) {
+  if (is_valid_8_3(dos_name) && ::stat(join(dir, dos_name).c_str(), &st) == 0) {
+    if (is_dir != nullptr) *is_dir = S_ISDIR(st.st_mode);
     return dos_name;
   }
   DIR* stream = ::opendir(dir.c_str());
@@ -441,13 +443,17 @@ HostFileSystem::Location HostFileSystem::locate(const std::string& path) const {
     start = end + 1;
   }
   for (std::size_t i = 0; i < components.size(); ++i) {
-    const auto entry = find_entry(at.dir, components[i]);
+    bool known_dir = false;
+    bool* dir_flag = i + 1 == components.size() ? nullptr : &known_dir;
+    const auto entry = find_entry(at.dir, components[i], dir_flag);
     if (i + 1 == components.size()) {
       at.name = entry.value_or(components[i]);
       at.found = entry.has_value();
       break;
     }
-    if (!entry || !is_directory(join(at.dir, *entry))) fail(DosFailure::PathNotFound);
+    if (!entry) fail(DosFailure::PathNotFound);
+    // An entry found by the directory scan has not been looked at yet.
+    if (!known_dir && !is_directory(join(at.dir, *entry))) fail(DosFailure::PathNotFound);
     at.dir = join(at.dir, *entry);
   }
   return at;

@@ -3,6 +3,7 @@
 #include "io/number_text.h"
 #include "io/stop.h"
 #include "master/entry_layout.h"
+#include "resort/long_entry.h"
 #include "run/area_file.h"
 #include "run/run_sequence.h"
 
@@ -47,9 +48,13 @@ void append_area_to_master(RunState& state) {
     const long headers = state.config.header_lines();
     for (long i = 1; i <= headers; ++i) ch.write_line(kMaster, ch.read_line(kListing));
     while (!ch.at_end(kListing)) {
-      for (const std::string& line : lay_out_entry(ch.read_line(kListing))) {
+      const std::string line = ch.read_line(kListing);
+      // A line without markers is one piece: written as it stands.
+      if (line.find(kMarker) == std::string::npos) {
         ch.write_line(kMaster, line);
+        continue;
       }
+      for (const std::string& piece : lay_out_entry(line)) ch.write_line(kMaster, piece);
     }
     ch.close(kListing);
     ch.close(kMaster);
