@@ -79,6 +79,13 @@ Channels::Channel& Channels::get(int channel, const char* operation) {
   return *channels_[channel];
 }
 
+bool Channels::open_on_a_channel(const std::string& path, bool for_writing_only) const {
+  for (const auto& c : channels_) {
+    if (c && c->path == path && (!for_writing_only || writes(c->mode))) return true;
+  }
+  return false;
+}
+
 bool Channels::is_open(int channel) const {
   return channel >= 1 && channel <= 255 && channels_[channel] != nullptr;
 }
@@ -94,11 +101,7 @@ void Channels::open(int channel, std::string_view path, OpenMode mode, std::size
     if (channel < 1 || channel > 255 || channels_[channel]) {
       throw DosError(DosFailure::FileAlreadyOpen);
     }
-    for (const auto& other : channels_) {
-      if (other && other->path == dos && (writes(mode) || writes(other->mode))) {
-        throw DosError(DosFailure::FileAlreadyOpen);
-      }
-    }
+    if (open_on_a_channel(dos, !writes(mode))) throw DosError(DosFailure::FileAlreadyOpen);
     auto c = std::make_unique<Channel>();
     c->file = fs_.open(dos, mode);
     c->mode = mode;
@@ -349,9 +352,7 @@ void Channels::rename(std::string_view from, std::string_view to) {
     std::string a = normalise(from);
     std::string b = normalise(to);
     where = "rename " + a + " to " + b;
-    for (const auto& c : channels_) {
-      if (c && (c->path == a || c->path == b)) throw DosError(DosFailure::FileAlreadyOpen);
-    }
+    if (open_on_a_channel(a) || open_on_a_channel(b)) throw DosError(DosFailure::FileAlreadyOpen);
     fs_.rename(a, b);
   } catch (const DosError& e) {
     fail(e, where);
@@ -364,25 +365,8 @@ void Channels::remove(std::string_view path) {
   try {
     std::string p = normalise(path);
     where = "delete " + p;
-    for (const auto& c : channels_) {
-      if (c && c->path == p) throw DosError(DosFailure::FileAlreadyOpen);
-    }
+    if (open_on_a_channel(p)) throw DosError(DosFailure::FileAlreadyOpen);
     fs_.remove(p);
-  } catch (const DosError& e) {
-    fail(e, where);
-  }
-}
-
-void Channels::link(std::string_view from, std::string_view to) {
-  std::string where = "copy " + std::string(from) + " to " + std::string(to);
-  try {
-    std::string a = normalise(from);
-    std::string b = normalise(to);
-    where = "copy " + a + " to " + b;
-    for (const auto& c : channels_) {
-      if (c && c->path == b) throw DosError(DosFailure::FileAlreadyOpen);
-    }
-    fs_.link(a, b);
   } catch (const DosError& e) {
     fail(e, where);
   }

@@ -57,8 +57,6 @@ class Channels {
 
   void rename(std::string_view from, std::string_view to);
   void remove(std::string_view path);
-  // Makes `to` hold exactly what `from` holds (see FileSystem::link).
-  void link(std::string_view from, std::string_view to);
   bool exists(std::string_view path);
   // Locks a file or directory for as long as the returned object lives.
   std::unique_ptr<Lock> lock(std::string_view path);
@@ -70,6 +68,9 @@ class Channels {
  private:
   struct Channel;
   Channel& get(int channel, const char* operation);
+  // True when `path` is open on some channel (only counting channels that
+  // write, when `for_writing_only`).
+  bool open_on_a_channel(const std::string& path, bool for_writing_only = false) const;
   bool fill(Channel& c);
   [[noreturn]] void fail(const DosError& error, const std::string& where);
 
