@@ -27,6 +27,7 @@ void write_progress_record(RunState& state, const AreaNames& names) {
     // The first record of the run: written and closed, which flushes the
     // file and its directory entry; then kept open for rewrites in place.
     ch.open(kProgressChannel, state.progress_record(), OpenMode::Record, kRecordSize);
+    state.record_written = true;  // from here the file is this run's
     ch.write_at(kProgressChannel, 0, bytes, true);
     ch.close(kProgressChannel);
     ch.open(kProgressChannel, state.progress_record(), OpenMode::Record, kRecordSize);

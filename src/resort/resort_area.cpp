@@ -40,8 +40,10 @@ void restore_area_in_progress(RunState& state) noexcept {
     }
   }
   // The record goes once the listing is whole again; when the put-back
-  // failed, it stays, so the next run tries once more.
-  if (listing_whole) {
+  // failed, it stays, so the next run tries once more. A record this run did
+  // not write belongs to another run, or to an interrupted one that the next
+  // run must still recover: it is never touched.
+  if (listing_whole && state.record_written) {
     ch.discard(kProgressChannel);
     try {
       const std::string record = ch.normalise(state.progress_record());

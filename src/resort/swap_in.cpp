@@ -25,7 +25,7 @@ void swap_in(RunState& state, const AreaNames& names) {
       backup_removed = true;
     }
   }
-  state.in_progress = AreaInProgress{state.area, names.directory};
+  state.in_progress = AreaInProgress{names.directory};
   state.console.print("Renaming " + names.listing + " to " + names.backup + ".");
   ch.open(kListingChannel, names.listing, OpenMode::Write);
   ch.open(kBackupChannel, names.backup, OpenMode::Read);

@@ -16,7 +16,6 @@ namespace listomat {
 // An area between the rename of its listing and its finish: its listing is
 // then only in FILE_LST.OLD, so a stop must put it back first.
 struct AreaInProgress {
-  long area = 0;
   std::string directory;  // as the area record gives it, e.g. "C:\FILES\"
 };
 
@@ -41,6 +40,7 @@ struct RunState {
   bool cdrom_directory_ready = false; // item 8 upper-cased for this run
   std::optional<AreaInProgress> in_progress;
   bool progress_recorded = false;  // the in-progress record names the current area
+  bool record_written = false;     // this run has written the record's file
   std::vector<std::unique_ptr<Lock>> locks;  // held for the whole run
 
   // The durable record of the area between its rename and its finish, so a

@@ -47,6 +47,30 @@ TEST(Recovery, RecordOfAnInterruptedAreaIsActedOnBeforeTheWalk) {
   }
 }
 
+TEST(Recovery, RecordOfAnotherRunIsNeverTouched) {
+  const struct {
+    const char* name;
+    bool lock_base;
+    const char* tail;
+  } cases[] = {
+      {"another run holds the board", true, "listomat.cfg"},
+      {"this run fails before the walk", false, "missing.cfg"},
+  };
+  const std::string record = crlf({"1", kDir}) + std::string(120, '\x1a');
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    board.add_area(0, kDir, crlf({"H1", "H2", "B", "A"}));
+    board.prepare();
+    board.fs.put("C:\\BBS\\LISTOMAT.RUN", record);
+    std::unique_ptr<Lock> held;
+    if (c.lock_base) held = board.fs.lock("C:\\BBS");
+    RunResult r = run_in_memory(board.fs, "\\BBS", c.tail);
+    EXPECT_EQ(r.status, 255) << c.name;
+    ASSERT_TRUE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
+    EXPECT_EQ(board.fs.get("C:\\BBS\\LISTOMAT.RUN"), record) << c.name;
+  }
+}
+
 TEST(Recovery, RecordIsOnDiskBeforeEachRenameAndGoneAfterTheRun) {
   MemoryBoard board;
   board.add_area(0, kDir, crlf({"H1", "H2", "B", "A"}));
