@@ -42,8 +42,10 @@ class ChunkedFile : public File {
   void seek(std::uint64_t pos) override { inner_->seek(pos); }
   void truncate(std::uint64_t length) override { inner_->truncate(length); }
   void sync() override { inner_->sync(); }
+  void sync_data() override { inner_->sync_data(); }
+  listomat::FileId id() override { return inner_->id(); }
+  void take_attributes(const listomat::FileInfo& like) override { inner_->take_attributes(like); }
   void close() override { inner_->close(); }
-  void abandon() noexcept override { inner_->abandon(); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -70,7 +72,7 @@ struct Reading {
 Reading read_lines(listomat::FileSystem& fs) {
   Reading reading;
   listomat::Channels channels(fs, listomat::DosCwd{});
-  channels.open(3, kPath, OpenMode::Read);
+  channels.open(3, kPath, listomat::ChannelMode::Read);
   try {
     while (!channels.at_end(3)) reading.lines.push_back(channels.read_line(3));
   } catch (const DosError& e) {

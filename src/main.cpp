@@ -6,5 +6,6 @@
 #include "run/program.h"
 
 int main(int argc, char** argv) {
+  listomat::open_missing_standard_streams();
   return listomat::program_main(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,6 +1,6 @@
 #include "io/channels.h"
 
-#include <csignal>
+#include <algorithm>
 #include <cstring>
 
 #include "io/dos_error.h"
@@ -9,61 +9,96 @@ namespace listomat {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-volatile std::sig_atomic_t g_interrupt = 0;
-
-const char* mode_words(OpenMode mode) {
+const char* mode_words(ChannelMode mode) {
   switch (mode) {
-    case OpenMode::Read: return " for reading";
-    case OpenMode::Write: return " for writing";
-    case OpenMode::Append: return " for appending";
-    case OpenMode::Record: return " for record access";
-    case OpenMode::Scratch: return " for writing";
+    case ChannelMode::Read: return " for reading";
+    case ChannelMode::Write: return " for writing";
+    case ChannelMode::Append: return " for appending";
+    case ChannelMode::Record: return " for record access";
+    case ChannelMode::Scratch: return " for writing";
   }
   return "";
 }
 
-bool writes(OpenMode mode) { return mode != OpenMode::Read; }
+bool writes(ChannelMode mode) { return mode != ChannelMode::Read; }
+
+// Where the next byte of one kind lies in a read buffer, remembered between
+// calls so no stretch of the buffer is searched twice for it: reading stays
+// linear in the bytes however many of that kind there are.
+struct NextByte {
+  std::size_t from = 0;   // searched from here...
+  std::size_t until = 0;  // ...up to here: the byte is at `until` when `hit`
+  bool hit = false;
+
+  void reset() { from = until = 0, hit = false; }
+
+  // The position of the first `byte` in [begin, limit) of `buf`, or limit.
+  std::size_t find(const char* buf, char byte, std::size_t begin, std::size_t limit) {
+    if (hit && until >= begin) return std::min(until, limit);
+    if (!hit && begin >= from && until >= limit) return limit;
+    const std::size_t start = (!hit && begin >= from && until > begin) ? until : begin;
+    if (start >= limit) {
+      from = begin, until = limit, hit = false;
+      return limit;
+    }
+    const void* at = std::memchr(buf + start, byte, limit - start);
+    from = begin;
+    if (at == nullptr) {
+      until = limit, hit = false;
+      return limit;
+    }
+    until = static_cast<std::size_t>(static_cast<const char*>(at) - buf);
+    hit = true;
+    return until;
+  }
+};
 
 }  // namespace
 
-void request_interrupt(int signal_number) noexcept { g_interrupt = signal_number; }
-int interrupt_signal() noexcept { return g_interrupt; }
-
 struct Channels::Channel {
   std::unique_ptr<File> file;
-  OpenMode mode = OpenMode::Read;
-  std::string path;
+  ChannelMode mode = ChannelMode::Read;
+  std::string path;       // normalised DOS path: the name the channel stands for
+  std::string temporary;  // writing: the hidden name the bytes go to until close
+  FileInfo who;           // the host file, for "File already open"
+  FileInfo before;        // writing: what the name held at the opening
+  bool created = false;   // appending: this opening made the file
+  bool unsynced = false;  // record access: written since the last flush
   std::size_t record_length = 0;
   // Reading: bytes read ahead and how far they are used.
   std::unique_ptr<char[]> in;
   std::size_t in_len = 0;
   std::size_t pos = 0;
-  bool drained = false;  // the file has no more bytes
-  bool ended = false;    // a Ctrl-Z was met: nothing after it is ever read
+  std::uint64_t fetched = 0;  // bytes taken from the file
+  bool drained = false;       // the file has no more bytes
+  bool ended = false;         // a Ctrl-Z was met: nothing after it is ever read
+  NextByte cr, lf, nul, z;
   // Writing: bytes not yet handed to the file.
   std::string out;
 };
 
-namespace {
+Channels::Channels(FileSystem& fs, DosCwd cwd) : fs_(fs), cwd_(std::move(cwd)) {}
 
 // Cheap on every line: the location is only built when an interrupt waits.
-void check_interrupt(std::string_view operation, const std::string& path) {
-  if (g_interrupt != 0) {
+void Channels::check_interrupt(std::string_view operation, const std::string& path) const {
+  if (interrupt_signal() != 0 && !interrupts_held_) {
     throw DosError(DosFailure::Interrupted, std::string(operation) + path);
   }
 }
 
-}  // namespace
-
-Channels::Channels(FileSystem& fs, DosCwd cwd) : fs_(fs), cwd_(std::move(cwd)) {}
-
 Channels::~Channels() { shut_down(); }
 
 std::string Channels::normalise(std::string_view path) const {
-  return normalise_dos_path(path, cwd_);
+  if (!is_hidden_name(path)) return normalise_dos_path(path, cwd_);
+  // The run's own hidden names: the directory is normalised, the name kept.
+  const std::size_t slash = path.rfind('\\');
+  const std::string_view prefix = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
+  std::string base = normalise_dos_path(std::string(prefix) + "A", cwd_);
+  base.pop_back();
+  base += path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  return base;
 }
 
 void Channels::fail(const DosError& error, const std::string& where) {
@@ -71,105 +106,211 @@ void Channels::fail(const DosError& error, const std::string& where) {
 }
 
 Channels::Channel& Channels::get(int channel, const char* operation) {
-  if (channel < 1 || channel > 255 || !channels_[channel]) {
+  if (!is_open(channel)) {
     throw DosError(DosFailure::BadFileName,
                    std::string(operation) + " on channel " + std::to_string(channel) +
                        ", which is not open");
   }
-  return *channels_[channel];
+  return *channels_[static_cast<std::size_t>(channel)];
 }
 
-bool Channels::open_on_a_channel(const std::string& path, bool for_writing_only) const {
-  for (const auto& c : channels_) {
-    if (c && c->path == path && (!for_writing_only || writes(c->mode))) return true;
-  }
-  return false;
+bool Channels::open_on_a_channel(const FileInfo& who, bool writers_only) const {
+  return std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) {
+    return c && (!writers_only || writes(c->mode)) && same_file(c->who, who);
+  });
 }
 
 bool Channels::is_open(int channel) const {
-  return channel >= 1 && channel <= 255 && channels_[channel] != nullptr;
+  return channel >= 1 && channel <= 255 && channels_[static_cast<std::size_t>(channel)] != nullptr;
 }
 
-const std::string& Channels::path_of(int channel) const { return channels_.at(channel)->path; }
+const std::string& Channels::path_of(int channel) const {
+  if (!is_open(channel)) {
+    throw DosError(DosFailure::BadFileName,
+                   "name of channel " + std::to_string(channel) + ", which is not open");
+  }
+  return channels_[static_cast<std::size_t>(channel)]->path;
+}
 
-void Channels::open(int channel, std::string_view path, OpenMode mode, std::size_t record_length) {
+FileId Channels::file_id(int channel) {
+  Channel& c = get(channel, "identify");
+  try {
+    return c.file->id();
+  } catch (const DosError& e) {
+    fail(e, "identify " + c.path);
+  }
+}
+
+void Channels::keep_attributes_of(int channel, const FileInfo& like) {
+  Channel& c = get(channel, "write");
+  c.before.exists = like.exists;
+  c.before.mode = like.mode;
+  c.before.owner = like.owner;
+  c.before.group = like.group;
+}
+
+void Channels::open(int channel, std::string_view path, ChannelMode mode,
+                    std::size_t record_length) {
   std::string where = "open " + std::string(path) + mode_words(mode);
   check_interrupt("", where);
   try {
-    std::string dos = normalise(path);
+    const std::string dos = normalise(path);
     where = "open " + dos + mode_words(mode);
-    if (channel < 1 || channel > 255 || channels_[channel]) {
+    if (channel < 1 || channel > 255 || channels_[static_cast<std::size_t>(channel)]) {
       throw DosError(DosFailure::FileAlreadyOpen);
     }
-    if (open_on_a_channel(dos, !writes(mode))) throw DosError(DosFailure::FileAlreadyOpen);
     auto c = std::make_unique<Channel>();
-    c->file = fs_.open(dos, mode);
     c->mode = mode;
     c->path = dos;
     c->record_length = record_length;
-    if (mode == OpenMode::Append) {
-      // Writing goes on from the first Ctrl-Z among the last 128 bytes; the
-      // file is cut there so the old bytes after it never come back as text.
-      std::uint64_t size = c->file->size();
-      std::uint64_t tail = size < 128 ? size : 128;
-      std::string last(tail, '\0');
-      std::size_t got = tail ? c->file->read_at(size - tail, last.data(), tail) : 0;
-      last.resize(got);
-      std::size_t z = last.find(kCtrlZ);
-      if (z != std::string::npos) {
-        size = size - tail + z;
-        c->file->truncate(size);
-      }
-      c->file->seek(size);
+    c->before = fs_.stat(dos);
+    // A file written replaces its name, so what it stands for is the name;
+    // every other mode works on the file the name reaches.
+    c->who = c->before;
+    if (mode == ChannelMode::Write || mode == ChannelMode::Scratch) c->who.exists = false;
+    if (c->before.exists && !c->before.regular && mode != ChannelMode::Scratch) {
+      throw DosError(DosFailure::AccessError);
     }
-    channels_[channel] = std::move(c);
+    if (open_on_a_channel(c->who, !writes(mode))) throw DosError(DosFailure::FileAlreadyOpen);
+
+    switch (mode) {
+      case ChannelMode::Read:
+        c->file = fs_.open(dos, OpenMode::Read);
+        break;
+      case ChannelMode::Record:
+        c->file = fs_.open(dos, OpenMode::Record);
+        break;
+      case ChannelMode::Scratch:
+        if (c->before.exists) fs_.remove(dos);
+        c->file = fs_.open(dos, OpenMode::Create);
+        break;
+      case ChannelMode::Write:
+        // The new bytes replace the file by a rename, which would pass over a
+        // file that may not be written; so the file is asked first.
+        if (c->before.exists && !c->before.writable) throw DosError(DosFailure::AccessError);
+        c->temporary = hidden_name(dos, "lmtmp");
+        // A leftover of a run cut short is replaced.
+        if (fs_.exists(c->temporary)) fs_.remove(c->temporary);
+        c->file = fs_.open(c->temporary, OpenMode::Create);
+        break;
+      case ChannelMode::Append: {
+        c->created = !c->before.exists;
+        c->file = fs_.open(dos, OpenMode::Append);
+        // Writing goes on from the first Ctrl-Z among the last 128 bytes; the
+        // file is cut there so the old bytes after it never come back as text.
+        std::uint64_t size = c->file->size();
+        const std::uint64_t tail = std::min<std::uint64_t>(size, 128);
+        std::string last(tail, '\0');
+        const std::size_t got = tail ? c->file->read_at(size - tail, last.data(), tail) : 0;
+        last.resize(got);
+        const std::size_t z = last.find(kCtrlZ);
+        if (z != std::string::npos) {
+          size = size - tail + z;
+          c->file->truncate(size);
+        }
+        c->file->seek(size);
+        break;
+      }
+    }
+    channels_[static_cast<std::size_t>(channel)] = std::move(c);
   } catch (const DosError& e) {
     fail(e, where);
   }
 }
 
-void Channels::close(int channel) {
+void Channels::flush_out(Channel& c) {
+  if (c.out.empty()) return;
+  c.file->write(c.out.data(), c.out.size());
+  c.out.clear();
+  if (c.mode == ChannelMode::Record) c.unsynced = true;
+}
+
+void Channels::close(int channel, Replace replace) {
   Channel& c = get(channel, "close");
-  std::string where = "close " + c.path;
+  const std::string where = "close " + c.path;
   check_interrupt("", where);
-  std::unique_ptr<Channel> owned = std::move(channels_[channel]);
+  std::unique_ptr<Channel> owned = std::move(channels_[static_cast<std::size_t>(channel)]);
+  bool named = false;  // the new bytes have taken the name
   try {
-    if (!owned->out.empty()) owned->file->write(owned->out.data(), owned->out.size());
-    owned->out.clear();
-    owned->file->close();
+    flush_out(*owned);
+    switch (owned->mode) {
+      case ChannelMode::Read:
+      case ChannelMode::Scratch:
+        owned->file->close();
+        break;
+      case ChannelMode::Record:
+        if (owned->unsynced) owned->file->sync_data();
+        owned->file->close();
+        break;
+      case ChannelMode::Append:
+        owned->file->sync();
+        owned->file->close();
+        if (owned->created) fs_.sync_directory(directory_of(owned->path));
+        break;
+      case ChannelMode::Write:
+        // The new file keeps the owner and permissions of the one it replaces.
+        if (owned->before.exists) owned->file->take_attributes(owned->before);
+        owned->file->sync();
+        owned->file->close();
+        try {
+          fs_.rename(owned->temporary, owned->path, replace);
+        } catch (const DosError& e) {
+          named = e.effect_may_have_happened();
+          throw;
+        }
+        named = true;
+        fs_.sync_directory(directory_of(owned->path));
+        break;
+    }
   } catch (const DosError& e) {
-    owned->file->abandon();
+    if (owned->mode == ChannelMode::Write && !named) {
+      try {
+        if (fs_.exists(owned->temporary)) fs_.remove(owned->temporary);
+      } catch (const DosError&) {
+        // A leftover temporary is replaced when that file is next written.
+      }
+    }
     fail(e, where);
   }
 }
 
 void Channels::discard(int channel) noexcept {
   if (!is_open(channel)) return;
-  channels_[channel]->file->abandon();
-  channels_[channel].reset();
+  std::unique_ptr<Channel> owned = std::move(channels_[static_cast<std::size_t>(channel)]);
+  try {
+    owned->file->close();
+  } catch (...) {
+  }
+  if (owned->mode == ChannelMode::Write) {
+    try {
+      if (fs_.exists(owned->temporary)) fs_.remove(owned->temporary);
+    } catch (...) {
+      // A leftover temporary is replaced when that file is next written.
+    }
+  }
 }
 
 void Channels::close_all() {
   for (int ch = 1; ch <= 255; ++ch) {
-    if (channels_[ch]) close(ch);
+    if (is_open(ch)) close(ch);
   }
 }
 
 void Channels::shut_down() noexcept {
   for (int ch = 1; ch <= 255; ++ch) {
-    if (!channels_[ch]) continue;
-    if (channels_[ch]->mode == OpenMode::Write) {
+    if (!is_open(ch)) continue;
+    Channel& c = *channels_[static_cast<std::size_t>(ch)];
+    if (c.mode == ChannelMode::Write) {
       discard(ch);
       continue;
     }
     try {
-      Channel& c = *channels_[ch];
-      if (!c.out.empty()) c.file->write(c.out.data(), c.out.size());
-      c.file->close();
+      flush_out(c);
+      if (c.mode == ChannelMode::Append) c.file->sync();
+      if (c.mode == ChannelMode::Record && c.unsynced) c.file->sync_data();
     } catch (...) {
-      channels_[ch]->file->abandon();
     }
-    channels_[ch].reset();
+    discard(ch);
   }
 }
 
@@ -185,6 +326,8 @@ bool Channels::fill(Channel& c) {
   }
   c.in_len = got;
   c.pos = 0;
+  c.fetched += got;
+  for (NextByte* n : {&c.cr, &c.lf, &c.nul, &c.z}) n->reset();
   if (got == 0) c.drained = true;
   return got != 0;
 }
@@ -199,25 +342,6 @@ bool Channels::at_end(int channel) {
   return false;
 }
 
-namespace {
-
-// The first byte in [begin, end) that a line must look at: CR, LF, NUL or
-// Ctrl-Z. Listing lines hold almost none but the CR that ends them, so the
-// search goes for the CR first and then looks for the others before it.
-const char* next_special(const char* begin, const char* end) {
-  const char* stop = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
-  if (stop == nullptr) stop = end;
-  for (char special : {'\n', '\0', kCtrlZ}) {
-    if (stop == begin) break;
-    if (const void* hit = std::memchr(begin, special, stop - begin)) {
-      stop = static_cast<const char*>(hit);
-    }
-  }
-  return stop;
-}
-
-}  // namespace
-
 std::string Channels::read_line(int channel) {
   Channel& c = get(channel, "read");
   check_interrupt("read ", c.path);
@@ -225,20 +349,25 @@ std::string Channels::read_line(int channel) {
   std::string line;
   bool after_lf = false;
   while (fill(c)) {
-    // Take the plain bytes of the buffer in one go; stop at the ones that matter.
-    const char* begin = c.in.get() + c.pos;
-    const char* end = c.in.get() + c.in_len;
-    const char* stop = next_special(begin, end);
+    // Take the plain bytes of the buffer in one go; stop at the ones that
+    // matter: CR, LF, NUL or Ctrl-Z. Listing lines hold almost none but the
+    // CR that ends them, so the others are only looked for before it.
+    const char* buf = c.in.get();
+    const std::size_t begin = c.pos;
+    std::size_t stop = c.cr.find(buf, '\r', begin, c.in_len);
+    stop = c.lf.find(buf, '\n', begin, stop);
+    stop = c.nul.find(buf, '\0', begin, stop);
+    stop = c.z.find(buf, kCtrlZ, begin, stop);
     if (stop > begin) {
-      line.append(begin, stop);
+      if (line.size() + (stop - begin) > kMaxLineLength) {
+        throw DosError(DosFailure::LineTooLong, "read " + c.path);
+      }
+      line.append(buf + begin, stop - begin);
       after_lf = false;
     }
-    c.pos += static_cast<std::size_t>(stop - begin);
-    if (line.size() > kMaxLineLength) {
-      throw DosError(DosFailure::LineTooLong, "read " + c.path);
-    }
-    if (stop == end) continue;
-    char ch = *stop;
+    c.pos = stop;
+    if (stop == c.in_len) continue;
+    const char ch = buf[stop];
     if (ch == kCtrlZ) {
       c.ended = true;
       break;
@@ -246,12 +375,14 @@ std::string Channels::read_line(int channel) {
     ++c.pos;
     if (ch == '\0') continue;
     if (ch == '\n') {
+      if (line.size() + 1 > kMaxLineLength) throw DosError(DosFailure::LineTooLong, "read " + c.path);
       line.push_back('\n');
       after_lf = true;
       continue;
     }
     // A CR right after LF bytes belongs to the line; any other CR ends it.
     if (after_lf) {
+      if (line.size() + 1 > kMaxLineLength) throw DosError(DosFailure::LineTooLong, "read " + c.path);
       line.push_back('\r');
       after_lf = false;
       continue;
@@ -259,17 +390,16 @@ std::string Channels::read_line(int channel) {
     if (fill(c) && c.in[c.pos] == '\n') ++c.pos;
     break;
   }
-  if (line.size() > kMaxLineLength) throw DosError(DosFailure::LineTooLong, "read " + c.path);
   return line;
 }
 
-std::string Channels::read_rest(int channel) {
+std::string Channels::read_rest(int channel, std::size_t limit) {
   Channel& c = get(channel, "read");
   check_interrupt("read ", c.path);
   std::string data;
-  while (fill(c)) {
+  while (data.size() < limit && fill(c)) {
     const char* begin = c.in.get() + c.pos;
-    const std::size_t n = c.in_len - c.pos;
+    const std::size_t n = std::min(c.in_len - c.pos, limit - data.size());
     if (const void* z = std::memchr(begin, kCtrlZ, n)) {
       const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(z) - begin);
       data.append(begin, k);
@@ -278,9 +408,42 @@ std::string Channels::read_rest(int channel) {
       break;
     }
     data.append(begin, n);
-    c.pos = c.in_len;
+    c.pos += n;
   }
   return data;
+}
+
+void Channels::check_nothing_after_ctrl_z(int channel) {
+  Channel& c = get(channel, "read");
+  if (!c.ended) return;
+  for (;;) {
+    for (; c.pos < c.in_len; ++c.pos) {
+      if (c.in[c.pos] != kCtrlZ) {
+        throw DosError(DosFailure::DataAfterCtrlZ, "read " + c.path);
+      }
+    }
+    check_interrupt("read ", c.path);
+    c.ended = false;  // let fill() read on past the padding
+    const bool more = fill(c);
+    c.ended = true;
+    if (!more) return;
+  }
+}
+
+std::size_t Channels::read_raw(int channel, char* buf, std::size_t n) {
+  Channel& c = get(channel, "read");
+  check_interrupt("read ", c.path);
+  c.ended = false;  // raw bytes run on past a Ctrl-Z
+  if (!fill(c)) return 0;
+  const std::size_t k = std::min(n, c.in_len - c.pos);
+  std::memcpy(buf, c.in.get() + c.pos, k);
+  c.pos += k;
+  return k;
+}
+
+std::uint64_t Channels::bytes_read(int channel) {
+  Channel& c = get(channel, "read");
+  return c.fetched;
 }
 
 void Channels::write(int channel, std::string_view text) {
@@ -289,11 +452,10 @@ void Channels::write(int channel, std::string_view text) {
   c.out.append(text);
   if (c.out.size() >= kBufferSize) {
     try {
-      c.file->write(c.out.data(), c.out.size());
+      flush_out(c);
     } catch (const DosError& e) {
       fail(e, "write " + c.path);
     }
-    c.out.clear();
   }
 }
 
@@ -302,11 +464,14 @@ void Channels::write_at(int channel, std::uint64_t position, std::string_view by
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
   try {
-    if (!c.out.empty()) c.file->write(c.out.data(), c.out.size());
-    c.out.clear();
+    flush_out(c);
     c.file->seek(position);
     c.file->write(bytes.data(), bytes.size());
-    if (durable) c.file->sync();
+    c.unsynced = true;
+    if (durable) {
+      c.file->sync_data();
+      c.unsynced = false;
+    }
   } catch (const DosError& e) {
     fail(e, "write " + c.path);
   }
@@ -323,10 +488,10 @@ std::string Channels::read_record(int channel, std::uint64_t number) {
   std::string record(c.record_length, '\0');
   if (number < 1 || c.record_length == 0) return record;
   try {
-    std::uint64_t at = (number - 1) * c.record_length;
+    const std::uint64_t at = (number - 1) * c.record_length;
     std::size_t got = 0;
     while (got < record.size()) {
-      std::size_t n = c.file->read_at(at + got, record.data() + got, record.size() - got);
+      const std::size_t n = c.file->read_at(at + got, record.data() + got, record.size() - got);
       if (n == 0) break;
       got += n;
     }
@@ -345,15 +510,76 @@ std::uint64_t Channels::length(int channel) {
   }
 }
 
-void Channels::rename(std::string_view from, std::string_view to) {
+void Channels::rename(std::string_view from, std::string_view to, Replace replace) {
   std::string where = "rename " + std::string(from) + " to " + std::string(to);
   check_interrupt("", where);
+  bool renamed = false;
+  std::string b;
   try {
-    std::string a = normalise(from);
-    std::string b = normalise(to);
+    const std::string a = normalise(from);
+    b = normalise(to);
     where = "rename " + a + " to " + b;
-    if (open_on_a_channel(a) || open_on_a_channel(b)) throw DosError(DosFailure::FileAlreadyOpen);
-    fs_.rename(a, b);
+    // A file open on a channel keeps its name, and no name that a channel
+    // reads or writes is taken over. A name that is being written anew may
+    // see the file under it move away: its channel replaces the name anyway.
+    const FileInfo source = fs_.stat(a);
+    const bool source_open =
+        std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) {
+          return c && c->mode != ChannelMode::Write && same_file(c->who, source);
+        });
+    if (source_open || open_on_a_channel(fs_.stat(b))) {
+      throw DosError(DosFailure::FileAlreadyOpen);
+    }
+    try {
+      fs_.rename(a, b, replace);
+    } catch (const DosError& e) {
+      renamed = e.effect_may_have_happened();
+      throw;
+    }
+    renamed = true;
+    fs_.sync_directory(directory_of(b));
+    if (directory_of(a) != directory_of(b)) fs_.sync_directory(directory_of(a));
+  } catch (const DosError& e) {
+    // Whatever failed after the name changed, it did change: the caller must
+    // know, so the failure says its effect may have happened.
+    if (renamed && !e.effect_may_have_happened()) {
+      fail(DosError::after_effect(e.failure(), e.where()), where);
+    }
+    fail(e, where);
+  }
+}
+
+void Channels::link(std::string_view from, std::string_view to) {
+  std::string where = "link " + std::string(from) + " to " + std::string(to);
+  check_interrupt("", where);
+  bool linked = false;
+  try {
+    const std::string a = normalise(from);
+    const std::string b = normalise(to);
+    where = "link " + a + " to " + b;
+    try {
+      fs_.link(a, b);
+    } catch (const DosError& e) {
+      linked = e.effect_may_have_happened();
+      throw;
+    }
+    linked = true;
+    fs_.sync_directory(directory_of(b));
+  } catch (const DosError& e) {
+    if (linked && !e.effect_may_have_happened()) {
+      fail(DosError::after_effect(e.failure(), e.where()), where);
+    }
+    fail(e, where);
+  }
+}
+
+void Channels::sync_directory_of(std::string_view path) {
+  std::string where = "flush the directory of " + std::string(path);
+  check_interrupt("", where);
+  try {
+    const std::string p = normalise(path);
+    where = "flush the directory of " + p;
+    fs_.sync_directory(directory_of(p));
   } catch (const DosError& e) {
     fail(e, where);
   }
@@ -363,9 +589,9 @@ void Channels::remove(std::string_view path) {
   std::string where = "delete " + std::string(path);
   check_interrupt("", where);
   try {
-    std::string p = normalise(path);
+    const std::string p = normalise(path);
     where = "delete " + p;
-    if (open_on_a_channel(p)) throw DosError(DosFailure::FileAlreadyOpen);
+    if (open_on_a_channel(fs_.stat(p))) throw DosError(DosFailure::FileAlreadyOpen);
     fs_.remove(p);
   } catch (const DosError& e) {
     fail(e, where);
@@ -375,7 +601,7 @@ void Channels::remove(std::string_view path) {
 std::unique_ptr<Lock> Channels::lock(std::string_view path) {
   std::string where = "lock " + std::string(path);
   try {
-    std::string p = normalise(path);
+    const std::string p = normalise(path);
     where = "lock " + p + ", which another run may hold";
     return fs_.lock(p);
   } catch (const DosError& e) {
@@ -383,16 +609,18 @@ std::unique_ptr<Lock> Channels::lock(std::string_view path) {
   }
 }
 
-bool Channels::exists(std::string_view path) {
+FileInfo Channels::stat(std::string_view path) {
   std::string where = "look for " + std::string(path);
   check_interrupt("", where);
   try {
-    std::string p = normalise(path);
+    const std::string p = normalise(path);
     where = "look for " + p;
-    return fs_.exists(p);
+    return fs_.stat(p);
   } catch (const DosError& e) {
     fail(e, where);
   }
 }
+
+bool Channels::exists(std::string_view path) { return stat(path).exists; }
 
 }  // namespace listomat

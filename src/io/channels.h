@@ -1,8 +1,13 @@
-// Open files on numbered channels 1 to 255, as every Part uses them: opening
-// in one of four modes, text lines read and written by the board's rules
-// (CR LF line ends, Ctrl-Z ends the data, NULs dropped), fixed-length records,
-// and renaming and deleting by DOS path. Paths are normalised here against the
-// DOS current directory before they reach the file system.
+// Open files on numbered channels 1 to 255: opening in one of five modes,
+// text lines read and written by the board's line rules (CR LF line ends,
+// Ctrl-Z ends the data, NULs dropped), fixed-length records, and renaming and
+// deleting by DOS path. Paths are normalised here against the DOS current
+// directory before they reach the file system.
+//
+// This layer decides what reaches the disk when: a file opened for writing is
+// written under a hidden name, flushed, and moved over its own name only when
+// its channel is closed, then its directory is flushed; so no half-written
+// file is ever found under a name, whatever happens to the run or the machine.
 #pragma once
 
 #include <array>
@@ -14,10 +19,24 @@
 #include "io/dos_error.h"
 #include "io/dos_path.h"
 #include "io/file_system.h"
+#include "io/interrupt.h"
 
 namespace listomat {
 
 constexpr std::size_t kMaxLineLength = 32766;
+constexpr char kCtrlZ = '\x1a';
+
+enum class ChannelMode {
+  Read,    // missing file: "File not found"
+  Write,   // created or replaced; the new contents take the name at close()
+  Append,  // created when missing; written at the end (from a Ctrl-Z among
+           // the last 128 bytes); flushed at close
+  Record,  // an existing file, read and written in place
+  // The run's own temporary files (chunks, re-pass): made anew (whatever lay
+  // under the name is removed first) and written in place, never flushed to
+  // disk, since the run that makes them removes them.
+  Scratch,
+};
 
 class Channels {
  public:
@@ -25,26 +44,49 @@ class Channels {
   ~Channels();
 
   // Opens `path` on `channel`. "File already open" when the channel is in use
-  // or the file is open on another channel and either opening writes.
-  void open(int channel, std::string_view path, OpenMode mode, std::size_t record_length = 0);
-  // Finishes the file on the channel (a file written is moved over its name).
-  void close(int channel);
-  // Drops the file on the channel without finishing it; never fails.
+  // or the file is open on another channel and either opening writes; "Path/
+  // File access error" for a name that is not a regular file.
+  void open(int channel, std::string_view path, ChannelMode mode, std::size_t record_length = 0);
+  // Finishes the file on the channel. A file written takes its name now:
+  // over what the name held with Replace::Yes; with Replace::No it fails with
+  // "File already exists" when the name was taken meanwhile, and the new
+  // bytes are dropped.
+  void close(int channel, Replace replace = Replace::Yes);
+  // Drops the file on the channel without finishing it (a file written leaves
+  // its name as it was); never fails.
   void discard(int channel) noexcept;
   void close_all();
   // At a stop or failure: files opened for writing are dropped (their names
   // keep what they held), all others are closed. Never fails.
   void shut_down() noexcept;
   bool is_open(int channel) const;
-  // The normalised DOS path of the file on the channel.
+  // The normalised DOS path of the file on the channel; "Bad file name" for a
+  // channel that is not open.
   const std::string& path_of(int channel) const;
+  // The host file under the channel (for writing: the new file).
+  FileId file_id(int channel);
+  // A file being written takes the owner and permissions of `like` when it
+  // takes its name (by default those of the file it replaces, if any).
+  void keep_attributes_of(int channel, const FileInfo& like);
+
+  // While held, a pending interrupt does not stop file operations: the
+  // put-back of an area cut short must run after an interrupt too.
+  void hold_interrupts(bool held) { interrupts_held_ = held; }
 
   // True when no byte is left to read or the next one is a Ctrl-Z.
   bool at_end(int channel);
   // One line without its line end; "Input past end of file" at the end.
   std::string read_line(int channel);
-  // Everything left up to the end of the data, as bytes.
-  std::string read_rest(int channel);
+  // Everything left up to the end of the data, as bytes; at most `limit`
+  // bytes are read.
+  std::string read_rest(int channel, std::size_t limit = SIZE_MAX);
+  // At the end of the data: fails with "Data follows a Ctrl-Z" when anything
+  // but more Ctrl-Z bytes follows the Ctrl-Z that ended it.
+  void check_nothing_after_ctrl_z(int channel);
+  // The bytes the channel has taken from its file so far.
+  std::uint64_t bytes_read(int channel);
+  // Up to n bytes as they lie in the file, Ctrl-Z and all; 0 at its end.
+  std::size_t read_raw(int channel, char* buf, std::size_t n);
   void write_line(int channel, std::string_view text);
   void write(int channel, std::string_view text);
   // Record access: writes `bytes` at byte `position`, on disk before it
@@ -55,9 +97,16 @@ class Channels {
   std::string read_record(int channel, std::uint64_t number);
   std::uint64_t length(int channel);
 
-  void rename(std::string_view from, std::string_view to);
+  // Renames and flushes the directory. With Replace::No, "File already
+  // exists" when `to` is taken.
+  void rename(std::string_view from, std::string_view to, Replace replace = Replace::No);
+  // Gives the file `from` the further name `to` and flushes the directory;
+  // "File already exists" when `to` is taken.
+  void link(std::string_view from, std::string_view to);
+  void sync_directory_of(std::string_view path);
   void remove(std::string_view path);
   bool exists(std::string_view path);
+  FileInfo stat(std::string_view path);
   // Locks a file or directory for as long as the returned object lives.
   std::unique_ptr<Lock> lock(std::string_view path);
 
@@ -68,20 +117,18 @@ class Channels {
  private:
   struct Channel;
   Channel& get(int channel, const char* operation);
-  // True when `path` is open on some channel (only counting channels that
-  // write, when `for_writing_only`).
-  bool open_on_a_channel(const std::string& path, bool for_writing_only = false) const;
+  // True when the host file `who` is open on some channel (only counting
+  // channels that write, when `writers_only`).
+  bool open_on_a_channel(const FileInfo& who, bool writers_only = false) const;
   bool fill(Channel& c);
+  void flush_out(Channel& c);
+  void check_interrupt(std::string_view operation, const std::string& path) const;
   [[noreturn]] void fail(const DosError& error, const std::string& where);
 
   FileSystem& fs_;
   DosCwd cwd_;
   std::array<std::unique_ptr<Channel>, 256> channels_;
+  bool interrupts_held_ = false;
 };
-
-// Set from a signal handler: the next file operation fails with "Interrupted".
-void request_interrupt(int signal_number) noexcept;
-// The signal that asked for the interrupt, or 0.
-int interrupt_signal() noexcept;
 
 }  // namespace listomat

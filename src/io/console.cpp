@@ -63,6 +63,8 @@ void Console::wait_key() { display_->wait_key(); }
 
 void Console::restore() { display_->restore(); }
 
+bool Console::output_failed() const { return display_->output_failed(); }
+
 void RecordingDisplay::on_print(const Screen&, std::string_view text, bool line_end,
                                 bool logged) {
   if (!logged) return;

@@ -37,6 +37,9 @@ class Display {
   virtual void wait_key() = 0;
   // Puts the terminal back as it was (cursor shown, modes reset). Idempotent.
   virtual void restore() = 0;
+  // True once anything shown or logged could not be written (a full disk, a
+  // closed or broken output): the run goes on, and says so in its ending.
+  virtual bool output_failed() const = 0;
 };
 
 class Console {
@@ -61,6 +64,7 @@ class Console {
   bool interactive() const;
   void wait_key();
   void restore();
+  bool output_failed() const;
 
   const Screen& screen() const { return screen_; }
   Display& display() { return *display_; }
@@ -92,7 +96,9 @@ class RecordingDisplay : public Display {
   bool interactive() const override { return false; }
   void wait_key() override { events.push_back("key"); }
   void restore() override {}
+  bool output_failed() const override { return fail_output; }
 
+  bool fail_output = false;         // as if the log could not be written
   std::vector<std::string> events;  // "bell", "tone 75 20", "pause 55", ...
   std::string log;                  // the logged text, lines ended by "\n"
 };

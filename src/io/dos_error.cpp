@@ -18,6 +18,10 @@ std::string_view failure_message(DosFailure failure) {
     case DosFailure::Overflow: return "Overflow";
     case DosFailure::LineTooLong: return "Line longer than 32766 characters";
     case DosFailure::EntryTooLong: return "Entry longer than 32766 characters";
+    case DosFailure::FieldTooLong: return "Field longer than 32766 characters";
+    case DosFailure::DataAfterCtrlZ: return "Data follows a Ctrl-Z";
+    case DosFailure::SeveralHostNames: return "File has several host names";
+    case DosFailure::ListingKeepsChanging: return "Listing keeps changing";
     case DosFailure::Interrupted: return "Interrupted";
   }
   return "Unknown failure";
@@ -28,9 +32,17 @@ DosError::DosError(DosFailure failure, std::string where)
       failure_(failure),
       where_(std::move(where)) {}
 
+DosError DosError::after_effect(DosFailure failure, std::string where) {
+  DosError error(failure, std::move(where));
+  error.after_effect_ = true;
+  return error;
+}
+
 DosError DosError::located(const std::string& where) const {
   if (!where_.empty()) return *this;
-  return DosError(failure_, where);
+  DosError copy(failure_, where);
+  copy.after_effect_ = after_effect_;
+  return copy;
 }
 
 std::string DosError::describe() const {

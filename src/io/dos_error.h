@@ -25,7 +25,11 @@ enum class DosFailure {
   Overflow,
   LineTooLong,   // a text line longer than a line may be; never cut silently
   EntryTooLong,  // an entry that would outgrow the longest text by joining lines
-  Interrupted,   // Ctrl-C or SIGTERM, noticed at the next file operation
+  FieldTooLong,  // a configuration field longer than a line may be
+  DataAfterCtrlZ,     // a listing holds text after the Ctrl-Z that ends its data
+  SeveralHostNames,   // one DOS name matches several host names
+  ListingKeepsChanging,  // uploads kept arriving faster than the area could take them in
+  Interrupted,   // Ctrl-C, SIGTERM or SIGHUP, noticed at the next file operation
 };
 
 // The fixed message of a failure, e.g. "File not found".
@@ -35,7 +39,14 @@ class DosError : public std::runtime_error {
  public:
   explicit DosError(DosFailure failure, std::string where = {});
 
+  // A failure that came after the operation's effect took place (a rename
+  // made whose directory could not be flushed, say): the caller must act as
+  // if the operation had been made.
+  static DosError after_effect(DosFailure failure, std::string where = {});
+
   DosFailure failure() const { return failure_; }
+  // True when the effect of the failed operation may already have happened.
+  bool effect_may_have_happened() const { return after_effect_; }
   // The operation and path, e.g. "open C:\BBS\LISTOMAT.CFG for reading"; may be empty.
   const std::string& where() const { return where_; }
   // A copy that says where it happened, unless it already says so.
@@ -46,6 +57,7 @@ class DosError : public std::runtime_error {
  private:
   DosFailure failure_;
   std::string where_;
+  bool after_effect_ = false;
 };
 
 }  // namespace listomat

@@ -1,28 +1,58 @@
 // The one seam through which every file operation of the run passes. Paths
 // here are already normalised absolute DOS paths ("C:\FILES\SFFILES.BBS"); the
-// channel layer normalises them first. The real implementation maps DOS drives
-// onto host directories; tests use an in-memory one or wrap either in one that
-// fails or stops at a chosen operation.
+// channel layer normalises them first. The seam offers the plain operations
+// of a disk and nothing more: which file is flushed when, and in what order
+// names change, is decided by the layer above, so a test file system can see
+// the order and show what a power cut would leave. The real implementation
+// maps DOS drives onto host directories; tests use an in-memory one, or wrap
+// either in one that fails or stops at a chosen operation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace listomat {
 
-enum class OpenMode {
-  Read,    // missing file: "File not found"
-  Write,   // created or replaced; the new contents take the name at close()
-  Append,  // created when missing; written at the end
-  Record,  // created (empty) when missing; read and written in place
-  // The run's own temporary files (chunks, re-pass): created or emptied and
-  // written in place, never flushed to disk. A run cut short removes them.
-  Scratch,
+// Which host file a name reaches: its device and file number.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  bool operator==(const FileId&) const = default;
 };
 
-// An open file. Failures are thrown as DosError.
+// What a name reaches on the host, without opening it.
+struct FileInfo {
+  bool exists = false;
+  bool regular = false;   // a regular file (through symbolic links)
+  bool writable = false;  // this run may write it
+  std::uint64_t size = 0;
+  FileId id;
+  std::uint32_t mode = 0;  // permission bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  // Where the name lies on the host: the real directory and the host
+  // spelling of the name. Two names of one missing file have the same one.
+  std::string host_path;
+};
+
+// True when two names reach one host file: the same file when both exist,
+// else the same place on the host.
+bool same_file(const FileInfo& a, const FileInfo& b);
+
+enum class OpenMode {
+  Read,    // an existing regular file; missing: "File not found"
+  Append,  // a regular file, created when missing; written at the end
+  Record,  // an existing regular file read and written in place (read only
+           // when it may not be written)
+  Create,  // a new file: "File already exists" when the name is taken in any
+           // form, a symbolic link included, so nothing is written through one
+};
+
+// An open file. Failures are thrown as DosError; the descriptor goes with the
+// object.
 class File {
  public:
   virtual ~File() = default;
@@ -34,14 +64,18 @@ class File {
   virtual std::uint64_t size() = 0;
   virtual void seek(std::uint64_t pos) = 0;
   virtual void truncate(std::uint64_t length) = 0;
-  // Puts what was written so far on disk without closing (record access).
+  // Puts the file's bytes and size on disk.
   virtual void sync() = 0;
-  // Finishes the file: flushed to disk, and a file opened for writing is moved
-  // over its own name only now, so no half-written file is ever found under it.
+  // Puts the file's bytes on disk, for a file rewritten in place whose size
+  // does not change.
+  virtual void sync_data() = 0;
+  virtual FileId id() = 0;
+  // Gives the file the owner, group and permission bits of `like`, as far as
+  // the host allows this run to.
+  virtual void take_attributes(const FileInfo& like) = 0;
+  // Lets the file go; it flushes nothing. The destructor closes a file not
+  // closed, without a word.
   virtual void close() = 0;
-  // Drops the file without finishing it: a file opened for writing leaves its
-  // name as it was before the opening. Never fails.
-  virtual void abandon() noexcept = 0;
 };
 
 // A lock held on a file or directory until this object goes. Locks are
@@ -51,22 +85,41 @@ class Lock {
   virtual ~Lock() = default;
 };
 
+enum class Replace { No, Yes };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
-  // Fails with "File already exists" when `to` exists, "File not found" when
-  // `from` is missing, "Rename across disks" between drives.
-  virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Fails with "File not found" when `from` is missing, "Rename across disks"
+  // between drives, and with Replace::No "File already exists" when `to` is
+  // taken, however that came about.
+  virtual void rename(const std::string& from, const std::string& to, Replace replace) = 0;
   // Fails with "File not found" when the file is missing.
   virtual void remove(const std::string& path) = 0;
-  // Makes `to` hold exactly what `from` holds, replacing `to` in one step (a
-  // hard link where the host allows it, so it needs no free space).
+  // Gives the file `from` the further name `to` (a hard link, so it needs no
+  // free space); "File already exists" when `to` is taken.
   virtual void link(const std::string& from, const std::string& to) = 0;
-  virtual bool exists(const std::string& path) = 0;
+  // Puts the changes of names in a directory ("C:\FILES", "C:\") on disk.
+  virtual void sync_directory(const std::string& directory) = 0;
+  // What the name reaches; "Path not found" when a directory on the way is
+  // missing.
+  virtual FileInfo stat(const std::string& path) = 0;
   // Locks an existing file or directory for as long as the returned object
   // lives; "Permission denied" when another run holds it.
   virtual std::unique_ptr<Lock> lock(const std::string& path) = 0;
+
+  bool exists(const std::string& path) { return stat(path).exists; }
 };
+
+// A name beside `path`, in the same directory, that no DOS name reaches (it
+// starts with a dot): ".~SFFILES.BBS.lmtmp" for "C:\FILES\SFFILES.BBS" and
+// the tag "lmtmp". The run writes its new files under such names.
+std::string hidden_name(std::string_view path, std::string_view tag);
+// True when the last component of a path is such a name.
+bool is_hidden_name(std::string_view path);
+
+// "C:\FILES\SFFILES.BBS" -> "C:\FILES"; "C:\SFFILES.BBS" -> "C:\".
+std::string directory_of(std::string_view path);
 
 }  // namespace listomat

@@ -22,15 +22,15 @@ class LogDisplay : public Display {
   void on_print(const Screen&, std::string_view text, bool line_end, bool logged) override {
     if (!logged) return;  // decoration is for the screen only
     const std::string utf8 = cp437_to_utf8(text);
-    std::fwrite(utf8.data(), 1, utf8.size(), stream_);
+    if (std::fwrite(utf8.data(), 1, utf8.size(), stream_) != utf8.size()) failed_ = true;
     if (line_end) {
-      std::fputc('\n', stream_);
+      if (std::fputc('\n', stream_) == EOF) failed_ = true;
       open_line_ = false;
     } else if (!text.empty()) {
       open_line_ = true;  // the next text joins this line
     }
     // Flushed at once, so a log being watched shows a step as it starts.
-    std::fflush(stream_);
+    flush();
   }
 
   void bell() override {}
@@ -48,17 +48,29 @@ class LogDisplay : public Display {
   // The log ends on a whole line.
   void restore() override { end_open_line(); }
 
+  bool output_failed() const override { return failed_; }
+
  private:
   void end_open_line() {
     if (!open_line_) return;
-    std::fputc('\n', stream_);
-    std::fflush(stream_);
+    if (std::fputc('\n', stream_) == EOF) failed_ = true;
+    flush();
     open_line_ = false;
+  }
+
+  // A stream that failed once stays failed: its error is cleared so later
+  // lines are still tried (a disk may have room again), and remembered.
+  void flush() {
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
+      failed_ = true;
+      std::clearerr(stream_);
+    }
   }
 
   std::FILE* stream_;  // out until the report begins, then err
   std::FILE* err_;
   bool open_line_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace

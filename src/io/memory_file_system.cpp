@@ -11,30 +11,18 @@ namespace listomat {
 
 namespace {
 
-// "C:\FILES\SFFILES.BBS" -> "C:\FILES"; "C:\SFFILES.BBS" -> "C:\".
-std::string parent_of(const std::string& path) {
-  const auto slash = path.rfind('\\');
-  if (slash == std::string::npos) return {};
-  if (slash <= 2) return path.substr(0, 3);
-  return path.substr(0, slash);
-}
-
 char drive_of(const std::string& path) { return path.empty() ? '\0' : path[0]; }
+
+[[noreturn]] void fail(DosFailure failure) { throw DosError(failure); }
 
 }  // namespace
 
-// An open file of the memory file system. A file opened for writing collects
-// its bytes in a private buffer that takes the name only at close(); every
-// other mode works on the file's own bytes, shared with the file system, so a
-// file removed or replaced while open keeps its bytes for this handle.
+// An open file of the memory file system: it works on the file itself, so a
+// file renamed or removed while open keeps its bytes for this handle.
 class MemoryFile : public File {
  public:
-  MemoryFile(MemoryFileSystem& fs, std::string path, OpenMode mode,
-             std::shared_ptr<std::string> bytes, bool writable)
-      : fs_(fs), path_(std::move(path)), mode_(mode), bytes_(std::move(bytes)),
-        writable_(writable) {
-    if (mode_ == OpenMode::Append) pos_ = bytes_->size();
-  }
+  MemoryFile(MemoryFileSystem& fs, MemoryFileSystem::InodePtr inode, bool writable)
+      : fs_(fs), inode_(std::move(inode)), writable_(writable) {}
 
   std::size_t read(char* buf, std::size_t n) override {
     const std::size_t got = read_at(pos_, buf, n);
@@ -44,22 +32,24 @@ class MemoryFile : public File {
 
   std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) override {
     check_open();
-    if (pos >= bytes_->size()) return 0;
-    const std::size_t got = std::min<std::uint64_t>(n, bytes_->size() - pos);
-    std::memcpy(buf, bytes_->data() + pos, got);
+    const std::string& bytes = inode_->bytes;
+    if (pos >= bytes.size()) return 0;
+    const std::size_t got = std::min<std::uint64_t>(n, bytes.size() - pos);
+    std::memcpy(buf, bytes.data() + pos, got);
     return got;
   }
 
   void write(const char* buf, std::size_t n) override {
     check_writable();
-    if (bytes_->size() < pos_ + n) bytes_->resize(pos_ + n, '\0');
-    std::memcpy(bytes_->data() + pos_, buf, n);
+    std::string& bytes = inode_->bytes;
+    if (bytes.size() < pos_ + n) bytes.resize(pos_ + n, '\0');
+    std::memcpy(bytes.data() + pos_, buf, n);
     pos_ += n;
   }
 
   std::uint64_t size() override {
     check_open();
-    return bytes_->size();
+    return inode_->bytes.size();
   }
 
   void seek(std::uint64_t pos) override {
@@ -69,35 +59,45 @@ class MemoryFile : public File {
 
   void truncate(std::uint64_t length) override {
     check_writable();
-    bytes_->resize(length, '\0');
+    inode_->bytes.resize(length, '\0');
+  }
+
+  void sync() override {
+    check_open();
+    inode_->on_disk = inode_->bytes;
+  }
+
+  void sync_data() override { sync(); }
+
+  FileId id() override {
+    check_open();
+    return {static_cast<std::uint64_t>(0), static_cast<std::uint64_t>(inode_->number)};
+  }
+
+  void take_attributes(const FileInfo& like) override {
+    check_open();
+    inode_->mode = like.mode;
+    inode_->owner = like.owner;
+    inode_->group = like.group;
   }
 
   void close() override {
     check_open();
     open_ = false;
-    if (mode_ == OpenMode::Write) {
-      fs_.check_parent(path_);
-      fs_.files_[path_] = std::move(bytes_);
-    }
   }
-
-  void sync() override { check_open(); }
-
-  void abandon() noexcept override { open_ = false; }
 
  private:
   void check_open() const {
-    if (!open_) throw std::logic_error("memory file used after close: " + path_);
+    if (!open_) throw std::logic_error("memory file used after close");
+    fs_.check_power();
   }
   void check_writable() const {
     check_open();
-    if (!writable_) throw DosError(DosFailure::AccessError);
+    if (!writable_) fail(DosFailure::AccessError);
   }
 
   MemoryFileSystem& fs_;
-  std::string path_;
-  OpenMode mode_;
-  std::shared_ptr<std::string> bytes_;
+  MemoryFileSystem::InodePtr inode_;
   bool writable_;
   bool open_ = true;
   std::uint64_t pos_ = 0;
@@ -107,82 +107,139 @@ MemoryFileSystem::MemoryFileSystem(std::string drives) {
   for (char d : drives) dirs_.insert(std::string{d, ':', '\\'});
 }
 
+void MemoryFileSystem::check_power() const {
+  if (!powered_) fail(DosFailure::DiskNotReady);
+}
+
 void MemoryFileSystem::check_parent(const std::string& path) const {
-  if (dirs_.count(parent_of(path)) == 0) throw DosError(DosFailure::PathNotFound);
+  if (dirs_.count(directory_of(path)) == 0) fail(DosFailure::PathNotFound);
+}
+
+MemoryFileSystem::InodePtr MemoryFileSystem::find(const std::string& path) const {
+  const auto found = names_.find(path);
+  return found == names_.end() ? nullptr : found->second;
+}
+
+MemoryFileSystem::InodePtr MemoryFileSystem::new_inode() {
+  auto inode = std::make_shared<Inode>();
+  inode->number = next_inode_++;
+  return inode;
+}
+
+void MemoryFileSystem::change_names(const std::string& directory, NameChange change) {
+  for (const auto& [path, inode] : change.paths) {
+    if (inode) {
+      names_[path] = inode;
+    } else {
+      names_.erase(path);
+    }
+  }
+  unflushed_[directory].push_back(std::move(change));
 }
 
 std::unique_ptr<File> MemoryFileSystem::open(const std::string& path, OpenMode mode) {
+  check_power();
   check_parent(path);
-  if (dirs_.count(path) != 0) throw DosError(DosFailure::AccessError);
-  const auto found = files_.find(path);
-  const bool read_only = read_only_.count(path) != 0;
+  if (dirs_.count(path) != 0) fail(DosFailure::AccessError);
+  InodePtr inode = find(path);
   switch (mode) {
     case OpenMode::Read:
-      if (found == files_.end()) throw DosError(DosFailure::FileNotFound);
-      return std::make_unique<MemoryFile>(*this, path, mode, found->second, false);
-    case OpenMode::Write:
-      if (read_only) throw DosError(DosFailure::AccessError);
-      return std::make_unique<MemoryFile>(*this, path, mode, std::make_shared<std::string>(),
-                                          true);
-    case OpenMode::Scratch: {
-      if (read_only) throw DosError(DosFailure::AccessError);
-      auto& bytes = files_[path];
-      bytes = std::make_shared<std::string>();
-      return std::make_unique<MemoryFile>(*this, path, mode, bytes, true);
-    }
+      if (!inode) fail(DosFailure::FileNotFound);
+      return std::make_unique<MemoryFile>(*this, inode, false);
+    case OpenMode::Record:
+      if (!inode) fail(DosFailure::FileNotFound);
+      return std::make_unique<MemoryFile>(*this, inode, (inode->mode & 0200) != 0);
     case OpenMode::Append:
-    case OpenMode::Record: {
-      if (mode == OpenMode::Append && read_only) throw DosError(DosFailure::AccessError);
-      auto& bytes = files_[path];
-      if (!bytes) bytes = std::make_shared<std::string>();
-      return std::make_unique<MemoryFile>(*this, path, mode, bytes, !read_only);
-    }
+      if (inode) {
+        if ((inode->mode & 0200) == 0) fail(DosFailure::AccessError);
+        auto file = std::make_unique<MemoryFile>(*this, inode, true);
+        file->seek(inode->bytes.size());
+        return file;
+      }
+      [[fallthrough]];
+    case OpenMode::Create:
+      if (inode) fail(DosFailure::FileAlreadyExists);
+      inode = new_inode();
+      change_names(directory_of(path), NameChange{{{path, inode}}});
+      return std::make_unique<MemoryFile>(*this, inode, true);
   }
   throw std::logic_error("unknown open mode");
 }
 
-void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
-  if (drive_of(from) != drive_of(to)) throw DosError(DosFailure::RenameAcrossDisks);
+void MemoryFileSystem::rename(const std::string& from, const std::string& to, Replace replace) {
+  check_power();
+  if (drive_of(from) != drive_of(to)) fail(DosFailure::RenameAcrossDisks);
   check_parent(from);
   check_parent(to);
-  const auto found = files_.find(from);
-  if (found == files_.end()) throw DosError(DosFailure::FileNotFound);
-  if (files_.count(to) != 0 || dirs_.count(to) != 0) {
-    throw DosError(DosFailure::FileAlreadyExists);
+  InodePtr inode = find(from);
+  if (!inode) fail(DosFailure::FileNotFound);
+  if (dirs_.count(to) != 0) fail(DosFailure::FileAlreadyExists);
+  if (replace == Replace::No && names_.count(to) != 0) fail(DosFailure::FileAlreadyExists);
+  if (from == to) return;
+  const std::string from_dir = directory_of(from);
+  const std::string to_dir = directory_of(to);
+  if (from_dir == to_dir) {
+    change_names(from_dir, NameChange{{{from, nullptr}, {to, inode}}});
+  } else {
+    change_names(to_dir, NameChange{{{to, inode}}});
+    change_names(from_dir, NameChange{{{from, nullptr}}});
   }
-  auto bytes = std::move(found->second);
-  files_.erase(found);
-  files_[to] = std::move(bytes);
-  if (read_only_.erase(from) != 0) read_only_.insert(to);
 }
 
 void MemoryFileSystem::remove(const std::string& path) {
+  check_power();
   check_parent(path);
-  if (files_.erase(path) == 0) throw DosError(DosFailure::FileNotFound);
-  read_only_.erase(path);
+  if (!find(path)) fail(DosFailure::FileNotFound);
+  change_names(directory_of(path), NameChange{{{path, nullptr}}});
 }
 
 void MemoryFileSystem::link(const std::string& from, const std::string& to) {
+  check_power();
   check_parent(from);
   check_parent(to);
-  const auto found = files_.find(from);
-  if (found == files_.end()) throw DosError(DosFailure::FileNotFound);
-  if (dirs_.count(to) != 0) throw DosError(DosFailure::AccessError);
-  if (from == to) return;
-  // A copy rather than a shared buffer: a later write to one through Record or
-  // Append mode must not show in the other, as with a copy on the host.
-  files_[to] = std::make_shared<std::string>(*found->second);
-  if (read_only_.count(from) != 0) {
-    read_only_.insert(to);
-  } else {
-    read_only_.erase(to);
-  }
+  InodePtr inode = find(from);
+  if (!inode) fail(DosFailure::FileNotFound);
+  if (dirs_.count(to) != 0 || names_.count(to) != 0) fail(DosFailure::FileAlreadyExists);
+  change_names(directory_of(to), NameChange{{{to, inode}}});
 }
 
-bool MemoryFileSystem::exists(const std::string& path) {
-  if (dirs_.count(path) != 0) return true;
+void MemoryFileSystem::sync_directory(const std::string& directory) {
+  check_power();
+  if (dirs_.count(directory) == 0) fail(DosFailure::PathNotFound);
+  const auto pending = unflushed_.find(directory);
+  if (pending == unflushed_.end()) return;
+  for (const NameChange& change : pending->second) {
+    for (const auto& [path, inode] : change.paths) {
+      if (inode) {
+        disk_names_[path] = inode;
+      } else {
+        disk_names_.erase(path);
+      }
+    }
+  }
+  unflushed_.erase(pending);
+}
+
+FileInfo MemoryFileSystem::stat(const std::string& path) {
+  check_power();
+  FileInfo info;
+  info.host_path = path;
+  if (dirs_.count(path) != 0) {
+    info.exists = true;
+    return info;
+  }
   check_parent(path);
-  return files_.count(path) != 0;
+  const InodePtr inode = find(path);
+  if (!inode) return info;
+  info.exists = true;
+  info.regular = true;
+  info.writable = (inode->mode & 0200) != 0;
+  info.size = inode->bytes.size();
+  info.id = {0, static_cast<std::uint64_t>(inode->number)};
+  info.mode = inode->mode;
+  info.owner = inode->owner;
+  info.group = inode->group;
+  return info;
 }
 
 void MemoryFileSystem::add_directory(const std::string& path) {
@@ -192,27 +249,65 @@ void MemoryFileSystem::add_directory(const std::string& path) {
 
 void MemoryFileSystem::put(const std::string& path, std::string bytes) {
   check_parent(path);
-  files_[path] = std::make_shared<std::string>(std::move(bytes));
+  InodePtr inode = new_inode();
+  inode->bytes = std::move(bytes);
+  inode->on_disk = inode->bytes;
+  names_[path] = inode;
+  disk_names_[path] = inode;
 }
 
 std::string MemoryFileSystem::get(const std::string& path) const {
-  const auto found = files_.find(path);
-  if (found == files_.end()) throw DosError(DosFailure::FileNotFound);
-  return *found->second;
+  const InodePtr inode = find(path);
+  if (!inode) fail(DosFailure::FileNotFound);
+  return inode->bytes;
 }
 
 void MemoryFileSystem::set_read_only(const std::string& path, bool read_only) {
-  if (read_only) {
-    read_only_.insert(path);
-  } else {
-    read_only_.erase(path);
-  }
+  if (const InodePtr inode = find(path)) inode->mode = read_only ? 0444 : 0644;
 }
 
 std::set<std::string> MemoryFileSystem::files() const {
   std::set<std::string> paths;
-  for (const auto& [path, bytes] : files_) paths.insert(path);
+  for (const auto& [path, inode] : names_) paths.insert(path);
   return paths;
+}
+
+void MemoryFileSystem::restore_power(const Survival& survival) {
+  for (auto& [directory, changes] : unflushed_) {
+    const auto chosen = survival.kept_name_changes.find(directory);
+    long keep = chosen != survival.kept_name_changes.end() ? chosen->second : survival.others;
+    if (keep < 0 || keep > static_cast<long>(changes.size())) {
+      keep = static_cast<long>(changes.size());
+    }
+    for (long i = 0; i < keep; ++i) {
+      for (const auto& [path, inode] : changes[static_cast<std::size_t>(i)].paths) {
+        if (inode) {
+          disk_names_[path] = inode;
+        } else {
+          disk_names_.erase(path);
+        }
+      }
+    }
+  }
+  unflushed_.clear();
+  names_ = disk_names_;
+  for (auto& [path, inode] : names_) {
+    if (survival.file_bytes) {
+      inode->on_disk = inode->bytes;
+    } else {
+      inode->bytes = inode->on_disk;
+    }
+  }
+  locked_->clear();  // the locks went with the run
+  powered_ = true;
+}
+
+std::vector<std::string> MemoryFileSystem::unflushed_directories() const {
+  std::vector<std::string> dirs;
+  for (const auto& [directory, changes] : unflushed_) {
+    if (!changes.empty()) dirs.push_back(directory);
+  }
+  return dirs;
 }
 
 namespace {
@@ -231,8 +326,8 @@ class MemoryLock : public Lock {
 }  // namespace
 
 std::unique_ptr<Lock> MemoryFileSystem::lock(const std::string& path) {
-  if (!exists(path)) throw DosError(DosFailure::FileNotFound);
-  if (!locked_->insert(path).second) throw DosError(DosFailure::PermissionDenied);
+  if (!exists(path)) fail(DosFailure::FileNotFound);
+  if (!locked_->insert(path).second) fail(DosFailure::PermissionDenied);
   return std::make_unique<MemoryLock>(locked_, path);
 }
 

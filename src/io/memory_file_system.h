@@ -1,13 +1,23 @@
-// A file system held in memory, for tests: files and directories by their
-// normalised DOS paths. It keeps the same rules as the host one (write mode
-// replaces at close, rename refuses an existing target, missing directories
-// give "Path not found"), so the program cannot tell them apart.
+// A file system held in memory, for tests, that also knows what a power cut
+// would leave. Files are numbered host files reached by normalised DOS paths;
+// a hard link gives one file a second name. It keeps the same rules as the
+// host one (rename refuses an existing target when asked to, missing
+// directories give "Path not found", a new file is refused over any existing
+// name), so the program cannot tell them apart.
+//
+// Like a disk, it keeps apart what the run sees and what is on disk: a file's
+// bytes reach the disk only when the file is flushed, and a change of names
+// (creating, renaming, linking, removing) only when its directory is flushed.
+// cut_power() stops the disk at that moment; restore_power() then keeps of the
+// unflushed changes what the caller chooses, so a test can make the worst
+// that a host may make of a crash and run the board again on it.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "io/file_system.h"
 
@@ -19,28 +29,72 @@ class MemoryFileSystem : public FileSystem {
   explicit MemoryFileSystem(std::string drives = "C");
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  void rename(const std::string& from, const std::string& to) override;
+  void rename(const std::string& from, const std::string& to, Replace replace) override;
   void remove(const std::string& path) override;
   void link(const std::string& from, const std::string& to) override;
-  bool exists(const std::string& path) override;
+  void sync_directory(const std::string& directory) override;
+  FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
 
-  // Test helpers, by normalised DOS path.
+  // Test helpers, by normalised DOS path. What they make is on disk at once.
   void add_directory(const std::string& path);
   void put(const std::string& path, std::string bytes);
   std::string get(const std::string& path) const;
-  bool has(const std::string& path) const { return files_.count(path) != 0; }
+  bool has(const std::string& path) const { return names_.count(path) != 0; }
   void set_read_only(const std::string& path, bool read_only = true);
   // Every file path, in order.
   std::set<std::string> files() const;
 
+  // From now on every operation fails with "Disk not ready" and changes
+  // nothing, as when the power goes.
+  void cut_power() { powered_ = false; }
+  bool powered() const { return powered_; }
+
+  // What a cut leaves of the changes that were not flushed.
+  struct Survival {
+    // Unflushed bytes of files reach the disk too (by default they are lost).
+    bool file_bytes = false;
+    // How many of a directory's unflushed changes of names reach the disk,
+    // the oldest first: by directory, else `others` (-1 for all of them).
+    std::map<std::string, long> kept_name_changes;
+    long others = 0;
+  };
+  // Ends a cut (or makes one now): the run's view becomes what the disk
+  // holds, as chosen by `survival`, and the power is back.
+  void restore_power(const Survival& survival);
+  // The directories holding changes of names not yet flushed.
+  std::vector<std::string> unflushed_directories() const;
+
  private:
   friend class MemoryFile;
+  struct Inode {
+    long number = 0;
+    std::string bytes;    // what the run sees
+    std::string on_disk;  // what the last flush put on disk
+    std::uint32_t mode = 0644;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+  };
+  using InodePtr = std::shared_ptr<Inode>;
+  // One change of names in one directory: each path gets the file, or goes
+  // (null). A rename inside a directory is one change of two paths.
+  struct NameChange {
+    std::vector<std::pair<std::string, InodePtr>> paths;
+  };
+
+  void check_power() const;
   void check_parent(const std::string& path) const;
+  InodePtr find(const std::string& path) const;
+  InodePtr new_inode();
+  // Makes `change` in the run's view and remembers it as unflushed.
+  void change_names(const std::string& directory, NameChange change);
 
   std::set<std::string> dirs_;
-  std::map<std::string, std::shared_ptr<std::string>> files_;
-  std::set<std::string> read_only_;
+  std::map<std::string, InodePtr> names_;       // the run's view
+  std::map<std::string, InodePtr> disk_names_;  // the names on disk
+  std::map<std::string, std::vector<NameChange>> unflushed_;  // by directory
+  long next_inode_ = 1;
+  bool powered_ = true;
   std::shared_ptr<std::set<std::string>> locked_ = std::make_shared<std::set<std::string>>();
 };
 

@@ -10,6 +10,7 @@ StopTone Stop::tone() const {
     case StopKind::MergeFailed: return {125, 25};
     case StopKind::TooManyFiles: return {100, 25};
     case StopKind::CdromListing: return {130, 25};
+    case StopKind::NoAreaFile: return {75, 25};
   }
   return {100, 25};
 }
@@ -31,6 +32,8 @@ std::vector<std::string> Stop::lines() const {
     case StopKind::CdromListing:
       return {"Error in Configuration file! Unable to read SFFILES." + area_digits_, "",
               "Please read LISTOMAT.DOC!"};
+    case StopKind::NoAreaFile:
+      return {"There are no areas to work on.", "", "Please read LISTOMAT.DOC!"};
   }
   return {};
 }
@@ -43,6 +46,7 @@ int Stop::exit_status() const {
     case StopKind::MergeFailed: return 5;
     case StopKind::TooManyFiles: return 6;
     case StopKind::CdromListing: return 7;
+    case StopKind::NoAreaFile: return 66;
   }
   return 1;
 }

@@ -18,6 +18,7 @@ enum class StopKind {
   MergeFailed,
   TooManyFiles,
   CdromListing,
+  NoAreaFile,  // the area file is missing: no area to work on
 };
 
 struct StopTone {
@@ -34,6 +35,13 @@ class Stop {
   StopKind kind() const { return kind_; }
   // The failure that made the stop, when a file operation did.
   const std::optional<DosError>& cause() const { return cause_; }
+  // A line that says what made the stop, when no failure did; printed before
+  // the stop's own lines.
+  const std::string& detail() const { return detail_; }
+  Stop&& with_detail(std::string detail) && {
+    detail_ = std::move(detail);
+    return std::move(*this);
+  }
 
   StopTone tone() const;
   // The stop's own lines, in order (an empty string is an empty line).
@@ -44,6 +52,19 @@ class Stop {
   StopKind kind_;
   std::string area_digits_;  // the CD-ROM area's number, for its stop's line
   std::optional<DosError> cause_;
+  std::string detail_;
 };
+
+// Runs `steps`; a failed file operation in them makes the stop `kind`, with
+// the failure as its cause. An interrupt stays an interrupt.
+template <typename Steps>
+void failures_make_stop(StopKind kind, Steps steps, const std::string& area_digits = {}) {
+  try {
+    steps();
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+    throw Stop(kind, area_digits, error);
+  }
+}
 
 }  // namespace listomat

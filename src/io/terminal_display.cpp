@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "io/console.h"
+#include "io/interrupt.h"
 
 namespace listomat {
 
@@ -96,6 +97,8 @@ class TerminalDisplay final : public Display {
   void begin_report() override {}  // the report's lines are on the screen already
 
   bool interactive() const override { return isatty(in_fd_) && isatty(out_fd_); }
+
+  bool output_failed() const override { return failed_; }
 
   void wait_key() override {
     if (isatty(in_fd_)) wait_for_key(-1);
@@ -248,7 +251,11 @@ class TerminalDisplay final : public Display {
     while (done < out_.size()) {
       const ssize_t n = write(out_fd_, out_.data() + done, out_.size() - done);
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+          if (interrupt_signal() == 0) continue;
+          break;  // the run is ending: the screen is drawn again at its end
+        }
+        failed_ = true;
         break;  // a terminal that is gone takes no more output
       }
       done += static_cast<std::size_t>(n);
@@ -278,6 +285,7 @@ class TerminalDisplay final : public Display {
 
   termios saved_modes_{};
   bool keys_raw_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace

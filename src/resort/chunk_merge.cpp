@@ -1,5 +1,7 @@
 #include "resort/chunk_merge.h"
 
+#include "board/channel_numbers.h"
+
 #include "resort/entry_order.h"
 #include "resort/write_back.h"
 
@@ -14,7 +16,7 @@ void copy_rest(Channels& ch, int from, int to) {
 // Merges chunk 1 (channel 5) and chunk 2 (channel 6) into `out`; equal
 // lines come chunk 1's first.
 void merge_into(Channels& ch, int out) {
-  const int one = kChunk1Channel, two = kChunk2Channel;
+  const int one = channel::kChunk1, two = channel::kChunk2;
   if (ch.at_end(one)) {
     copy_rest(ch, two, out);
     return;
@@ -52,33 +54,30 @@ void merge_into(Channels& ch, int out) {
 void merge_chunks(RunState& state, const AreaNames& names) {
   Channels& ch = state.channels;
   state.console.print("Merging and sorting large file list 1 and 2.");
-  // The merged entries go to the re-pass file, not to the new listing: the
-  // listing (channel 3, its header lines already written) takes its name only
-  // once, complete, so a run cut off here never leaves a half-made listing
-  // that the next run would take for the board's own.
-  ch.open(kChunk1Channel, state.chunk_file(1), OpenMode::Read);
-  ch.open(kChunk2Channel, state.chunk_file(2), OpenMode::Read);
-  ch.open(kRepassChannel, names.repass, OpenMode::Scratch);
-  merge_into(ch, kRepassChannel);
-  ch.close(kRepassChannel);
-  ch.close(kChunk1Channel);
-  ch.close(kChunk2Channel);
+  // The merged entries go to the re-pass file and then into the new listing
+  // (channel 3, its header lines already written), which takes its name only
+  // once, complete.
+  ch.open(channel::kChunk1, state.chunk_file(1), ChannelMode::Read);
+  ch.open(channel::kChunk2, state.chunk_file(2), ChannelMode::Read);
+  ch.open(channel::kRepass, names.repass, ChannelMode::Scratch);
+  merge_into(ch, channel::kRepass);
+  ch.close(channel::kRepass);
+  ch.close(channel::kChunk1);
+  ch.close(channel::kChunk2);
 
   // The re-pass: empty lines dropped, long entries broken into lines as the
   // write-back breaks them.
-  ch.open(kRepassChannel, names.repass, OpenMode::Read);
-  while (!ch.at_end(kRepassChannel)) {
-    std::string line = ch.read_line(kRepassChannel);
+  ch.open(channel::kRepass, names.repass, ChannelMode::Read);
+  while (!ch.at_end(channel::kRepass)) {
+    std::string line = ch.read_line(channel::kRepass);
     if (line.empty()) continue;
-    write_entry(ch, kListingChannel, line);
+    write_entry(ch, channel::kListing, line);
   }
-  ch.close(kRepassChannel);
+  ch.close(channel::kRepass);
   ch.remove(names.repass);
   ch.remove(state.chunk_file(1));
   ch.remove(state.chunk_file(2));
-  state.spill_count = 0;
   state.console.print("Done!");
-  finish_area(state);
 }
 
 }  // namespace listomat

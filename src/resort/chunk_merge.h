@@ -1,10 +1,9 @@
 // The chunk merge: a listing loaded in two chunks is merged from the two
 // sorted chunk files into the re-pass file, which is then passed once more
-// into the new listing to drop empty lines and break long entries into lines,
-// and the area finished.
+// into the new listing to drop empty lines and break long entries into lines.
 #pragma once
 
-#include "resort/swap_in.h"
+#include "resort/area_names.h"
 #include "run/run_state.h"
 
 namespace listomat {

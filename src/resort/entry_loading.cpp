@@ -1,5 +1,6 @@
 #include "resort/entry_loading.h"
 
+#include "board/channel_numbers.h"
 #include "io/number_text.h"
 #include "io/stop.h"
 #include "resort/entry_order.h"
@@ -16,16 +17,50 @@ constexpr std::size_t kMaxEntryLength = kMaxLineLength;
 // itself stay inside the table.
 constexpr long kLastEntrySlot = kTableSlots - 2;
 
+// The body lines of the area, from the old listing and then from each upload
+// set aside, one after another.
+class BodyLines {
+ public:
+  BodyLines(Channels& ch, const AreaNames& names, int uploads)
+      : ch_(ch), names_(names), uploads_(uploads) {}
+
+  // The next line into `line`; false after the last one.
+  bool next(std::string& line) {
+    for (;;) {
+      if (!ch_.at_end(channel_)) {
+        line = ch_.read_line(channel_);
+        ++(channel_ == channel::kBackup ? counts_.backup_lines : counts_.upload_lines);
+        return true;
+      }
+      ch_.check_nothing_after_ctrl_z(channel_);
+      if (channel_ == channel::kUpload) ch_.close(channel::kUpload);
+      if (next_upload_ > uploads_) return false;
+      ch_.open(channel::kUpload, names_.upload(next_upload_++), ChannelMode::Read);
+      channel_ = channel::kUpload;
+    }
+  }
+
+  const LoadedLines& counts() const { return counts_; }
+
+ private:
+  Channels& ch_;
+  const AreaNames& names_;
+  int uploads_;
+  int next_upload_ = 1;
+  int channel_ = channel::kBackup;
+  LoadedLines counts_;
+};
+
 }  // namespace
 
 void spill(RunState& state, EntryTable& table) {
   Console& con = state.console;
-  ++state.spill_count;
-  if (state.spill_count >= 3) throw Stop(StopKind::TooManyFiles);
-  const bool first = state.spill_count == 1;
+  ++table.spills;
+  if (table.spills >= 3) throw Stop(StopKind::TooManyFiles);
+  const bool first = table.spills == 1;
   const std::string part = first ? "(1 of 2) " : "(2 of 2) ";
   const long from = first ? 1 : table.split_slot;
-  const int channel = first ? kChunk1Channel : kChunk2Channel;
+  const int chunk = first ? channel::kChunk1 : channel::kChunk2;
 
   con.print(std::string("Large file listing. Starting breakdown file ") +
             (first ? "1" : "2") + " of 2.");
@@ -33,31 +68,36 @@ void spill(RunState& state, EntryTable& table) {
   sort_entries(table.slots, from, table.next);
   con.print("DONE!");
   con.print("Saving Large file list. " + part, false);
-  state.channels.open(channel, state.chunk_file(first ? 1 : 2), OpenMode::Scratch);
-  for (long k = from; k <= table.next; ++k) state.channels.write_line(channel, table.slots[k]);
+  state.channels.open(chunk, state.chunk_file(first ? 1 : 2), ChannelMode::Scratch);
+  for (long k = from; k <= table.next; ++k) state.channels.write_line(chunk, table.slots[k]);
   if (first) table.split_slot = table.next;
   con.print("DONE!");
-  state.channels.close(channel);
+  state.channels.close(chunk);
 
   for (std::string& slot : table.slots) slot.clear();
   table.store.clear_slots();
 }
 
-void load_listing(RunState& state, EntryTable& table) {
+LoadedLines load_listing(RunState& state, EntryTable& table, const AreaNames& names,
+                         int uploads) {
   Channels& ch = state.channels;
   state.console.print("Reading File Area" + number_text(static_cast<double>(state.area)) +
                       "listing.");
+  // A listing shorter than its header lines is all header: it is kept as it
+  // is, with nothing to sort.
   const long headers = state.config.header_lines();
-  for (long i = 1; i <= headers; ++i) {
-    ch.write_line(kListingChannel, ch.read_line(kBackupChannel));
+  for (long i = 1; i <= headers && !ch.at_end(channel::kBackup); ++i) {
+    ch.write_line(channel::kListing, ch.read_line(channel::kBackup));
   }
 
   table.next = 1;
   long chunk_start = 1;  // the first slot of the chunk being loaded
   bool spill_due = false;
-  while (!ch.at_end(kBackupChannel)) {
+  BodyLines body(ch, names, uploads);
+  std::string line;
+  for (;;) {
     if (table.store.low()) spill_due = true;
-    std::string line = ch.read_line(kBackupChannel);
+    if (!body.next(line)) break;
 
     // A continuation line joins the entry before it in this chunk. One with
     // no entry before it (the listing's first body line) stays an entry of
@@ -66,7 +106,7 @@ void load_listing(RunState& state, EntryTable& table) {
       std::string& entry = table.slots[table.next - 1];
       if (entry.size() + line.size() > kMaxEntryLength) {
         throw DosError(DosFailure::EntryTooLong,
-                       "joining continuation lines in " + ch.path_of(kBackupChannel));
+                       "joining continuation lines in " + ch.path_of(channel::kBackup));
       }
       table.store.remove(entry.size());
       entry += line;
@@ -77,7 +117,7 @@ void load_listing(RunState& state, EntryTable& table) {
     // The spill waits for a line that starts an entry, so an entry and its
     // continuation lines always land in the same chunk.
     if (spill_due) {
-      if (state.spill_count >= 1) throw Stop(StopKind::TooManyFiles);  // a third chunk
+      if (table.spills >= 1) throw Stop(StopKind::TooManyFiles);  // a third chunk
       spill(state, table);
       chunk_start = table.next;
       spill_due = false;
@@ -85,9 +125,11 @@ void load_listing(RunState& state, EntryTable& table) {
     if (table.next > kLastEntrySlot) throw Stop(StopKind::TooManyFiles);
     table.store.add(line.size());
     table.slots[table.next] = std::move(line);
+    line.clear();
     ++table.next;
   }
-  if (state.spill_count == 1) spill(state, table);
+  if (table.spills == 1) spill(state, table);
+  return body.counts();
 }
 
 }  // namespace listomat

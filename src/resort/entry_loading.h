@@ -2,17 +2,26 @@
 // listing, and every later line goes into the entry table, continuation
 // lines joined to the entry before them. When the store runs low the table
 // is sorted and spilled to a chunk file; a listing needs at most two chunks.
+// The lines of uploads set aside during the sort follow the old listing's.
 #pragma once
 
+#include "resort/area_names.h"
 #include "resort/entry_table.h"
-#include "resort/swap_in.h"
 #include "run/run_state.h"
 
 namespace listomat {
 
-// Reads channel 4 into `table` (channels 3 and 4 open). Afterwards the spill
-// count is 0 (the table holds the whole listing) or 2 (two chunk files).
-void load_listing(RunState& state, EntryTable& table);
+struct LoadedLines {
+  long backup_lines = 0;  // body lines of the old listing
+  long upload_lines = 0;  // lines of the uploads set aside
+};
+
+// Reads channel 4 (the old listing), then uploads 1 to `uploads` of the area,
+// into `table` (channels 3 and 4 open). Afterwards table.spills is 0 (the
+// table holds the whole listing) or 2 (two chunk files). A listing with data
+// after the Ctrl-Z that ends it fails with "Data follows a Ctrl-Z", since
+// sorting it would move the Ctrl-Z and hide entries from the board.
+LoadedLines load_listing(RunState& state, EntryTable& table, const AreaNames& names, int uploads);
 
 // Sorts the table's current chunk and writes it to chunk file 1 or 2.
 void spill(RunState& state, EntryTable& table);

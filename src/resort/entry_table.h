@@ -18,6 +18,7 @@ struct EntryTable {
   std::vector<std::string> slots;  // slot 0 is never written out
   long next = 1;                   // n: one past the last entry
   long split_slot = 0;             // n at the first spill
+  int spills = 0;                  // chunks written: 0, or 2 once loading is over
   EntryStore store;
 };
 

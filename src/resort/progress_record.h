@@ -1,34 +1,43 @@
-// The in-progress record: while an area is between the rename of its listing
-// and its finish, a small file in the base directory names it, written to disk
-// before the rename. A run killed or cut off in that window leaves the record,
-// and the next run puts the area's listing back before its walk.
+// The in-progress record LISTOMAT.RUN in the base directory: from just before
+// an area's listing moves aside until the area is finished, it names the area
+// and the files involved (see area_record.h), on disk before the move. A run
+// killed or cut off in that window leaves the record, and the next run makes
+// the area's listing whole before its walk. The put-back that does so is also
+// what a stop runs for the area in progress.
 #pragma once
 
 #include <string>
 
-#include "resort/swap_in.h"
+#include "resort/area_names.h"
+#include "resort/area_record.h"
 #include "run/run_state.h"
 
 namespace listomat {
 
-constexpr int kProgressChannel = 8;
-
-// Writes the record for the current area (flushed to disk at close).
-void write_progress_record(RunState& state, const AreaNames& names);
+// Writes the record for the area in progress, on disk before it returns.
+void write_progress_record(RunState& state, const AreaRecord& record);
 // Empties the record once the area is finished.
 void clear_progress_record(RunState& state);
 // Removes the record's file at the end of the run.
 void remove_progress_record(RunState& state);
-// At start-up: acts on a record left by an interrupted run, if any.
-void recover_interrupted_area(RunState& state);
+// At start-up: makes whole every area that a record left by an interrupted
+// run names, then removes the record. When a listing cannot be made whole
+// the record stays and the run ends with the failure report.
+void recover_interrupted_areas(RunState& state);
 
-// Makes the area's listing whole from its backup and removes the area's
-// temporary files. With `always` false the listing is only restored when it
-// is missing. Never throws.
+// Makes the area's listing whole: SFFILES.BBS holds what FILE_LST.OLD held
+// when the area was cut short, together with every line uploaded meanwhile
+// (an upload that arrived under the listing's name, and the uploads set
+// aside). The sorted listing, once it has its name, is whole as it stands;
+// so is a listing that never moved. The area's temporary files are removed.
+// Never throws.
 struct PutBack {
-  bool whole = false;  // the listing is whole under its name
+  bool whole = false;  // the listing is whole under its name, on disk
+  bool acted = false;  // something was put back or taken in
   std::string line;    // what was done, for the screen
 };
-PutBack put_back_listing(RunState& state, const AreaNames& names, bool always) noexcept;
+// When it writes a new listing from the old one and the uploads, the record
+// learns that file first (in `record` and on disk).
+PutBack put_back_listing(RunState& state, const AreaNames& names, AreaRecord& record) noexcept;
 
 }  // namespace listomat

@@ -1,34 +1,68 @@
 #include "resort/swap_in.h"
 
+#include "board/channel_numbers.h"
 #include "io/stop.h"
 #include "resort/progress_record.h"
 
 namespace listomat {
 
+void begin_new_listing(RunState& state) {
+  Channels& ch = state.channels;
+  AreaInProgress& area = *state.in_progress;
+  ch.open(channel::kListing, area.names.listing, ChannelMode::Write);
+  area.record.sorted = ch.file_id(channel::kListing);
+  write_progress_record(state, area.record);
+}
+
 void swap_in(RunState& state, const AreaNames& names) {
   Channels& ch = state.channels;
-  write_progress_record(state, names);
+  // Everything the move will touch is looked at first, so a listing that is
+  // not a plain file, or a name with several host spellings, stops the run
+  // before anything in the area changes.
+  const FileInfo listing = ch.stat(names.listing);
+  const std::string move = "rename " + ch.normalise(names.listing) + " to " +
+                           ch.normalise(names.backup);
+  if (!listing.exists) throw DosError(DosFailure::FileNotFound, move);
+  if (!listing.regular) throw DosError(DosFailure::AccessError, move);
+  const FileInfo backup = ch.stat(names.backup);
+  if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError, move);
+  (void)ch.stat(names.repass);
+
+  AreaRecord record;
+  record.area = state.area;
+  record.directory = names.directory;
+  record.knows_files = true;
+  record.listing = listing.id;
+  record.listing_size = listing.size;
+  state.in_progress = AreaInProgress{names, record, false};
+  begin_new_listing(state);
+
   bool backup_removed = false;
   for (;;) {
     try {
       ch.rename(names.listing, names.backup);
       break;
     } catch (const DosError& error) {
+      // From a failure that came after the effect on, the listing may be in
+      // the backup alone: a stop must put it back.
+      if (error.effect_may_have_happened()) state.in_progress->moved = true;
       // Only a backup left by an earlier run is cured by removing it, and only
       // once: any other failure, or a second one, is reported as it is.
-      if (error.failure() != DosFailure::FileAlreadyExists || backup_removed) throw;
+      if (error.failure() != DosFailure::FileAlreadyExists || backup_removed ||
+          error.effect_may_have_happened()) {
+        throw;
+      }
       if (state.config.backup_policy == "NO") throw Stop(StopKind::BackupExists);
       // Create it empty first, so it surely exists, then delete it.
-      ch.open(kBackupChannel, names.backup, OpenMode::Write);
-      ch.close(kBackupChannel);
+      ch.open(channel::kBackup, names.backup, ChannelMode::Write);
+      ch.close(channel::kBackup);
       ch.remove(names.backup);
       backup_removed = true;
     }
   }
-  state.in_progress = AreaInProgress{names.directory};
+  state.in_progress->moved = true;
   state.console.print("Renaming " + names.listing + " to " + names.backup + ".");
-  ch.open(kListingChannel, names.listing, OpenMode::Write);
-  ch.open(kBackupChannel, names.backup, OpenMode::Read);
+  ch.open(channel::kBackup, names.backup, ChannelMode::Read);
 }
 
 }  // namespace listomat

@@ -1,35 +1,21 @@
-// The listing swap-in: SFFILES.BBS is moved aside to FILE_LST.OLD, a fresh
-// SFFILES.BBS is created for the sorted result (channel 3) and the backup is
-// opened as the source (channel 4).
+// The listing swap-in: the listing, its backup and the re-pass file are
+// looked at before anything moves; then the new listing is opened (channel 3,
+// under a hidden name until it is finished), the in-progress record written,
+// SFFILES.BBS moved aside to FILE_LST.OLD under the backup policy, and the
+// backup opened as the source (channel 4).
 #pragma once
 
-#include <string>
-
+#include "resort/area_names.h"
 #include "run/run_state.h"
 
 namespace listomat {
 
-constexpr int kListingChannel = 3;
-constexpr int kBackupChannel = 4;
-constexpr int kChunk1Channel = 5;
-constexpr int kChunk2Channel = 6;
-constexpr int kRepassChannel = 7;
-
-// The per-area names, built from the area directory by plain concatenation.
-struct AreaNames {
-  explicit AreaNames(const std::string& directory)
-      : directory(directory),
-        listing(directory + "SFFILES.BBS"),
-        backup(directory + "FILE_LST.OLD"),
-        repass(directory + "LISTOMA3.TMP") {}
-  std::string directory;
-  std::string listing;
-  std::string backup;
-  std::string repass;
-};
-
-// Renames the listing to its backup under the backup policy, then opens
-// channels 3 and 4. From the rename on, the area is marked in progress.
+// From the opening of the new listing on, the area is in progress: a stop
+// puts its listing back.
 void swap_in(RunState& state, const AreaNames& names);
+
+// Opens a new listing on channel 3 and writes the record that names it; used
+// again when uploads call for the area to be sorted once more.
+void begin_new_listing(RunState& state);
 
 }  // namespace listomat

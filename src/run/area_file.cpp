@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "board/channel_numbers.h"
 #include "io/channels.h"
-#include "io/file_system.h"
+#include "io/stop.h"
 
 namespace listomat {
 
@@ -23,13 +24,20 @@ unsigned char record_byte(std::string_view record, std::size_t offset) {
 long open_area_file(Channels& channels, std::string_view data_directory) {
   std::string path(data_directory);
   path += "SFFAREA.DAT";
-  channels.open(kAreaFileChannel, path, OpenMode::Record, kAreaRecordLength);
+  // A missing area file is never made: an empty one would have the run end
+  // as if it had done its work, night after night.
+  const FileInfo file = channels.stat(path);
+  if (!file.exists) {
+    throw Stop(StopKind::NoAreaFile)
+        .with_detail("The area file " + channels.normalise(path) + " is missing.");
+  }
+  channels.open(channel::kAreaFile, path, ChannelMode::Record, kAreaRecordLength);
   // A part record at the end of the file is no area.
-  return static_cast<long>(channels.length(kAreaFileChannel) / kAreaRecordLength);
+  return static_cast<long>(channels.length(channel::kAreaFile) / kAreaRecordLength);
 }
 
 std::string read_area_record(Channels& channels, long area) {
-  return channels.read_record(kAreaFileChannel, static_cast<std::uint64_t>(area));
+  return channels.read_record(channel::kAreaFile, static_cast<std::uint64_t>(area));
 }
 
 std::int16_t access_word(std::string_view record) {

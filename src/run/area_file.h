@@ -12,10 +12,10 @@ namespace listomat {
 class Channels;
 
 constexpr std::size_t kAreaRecordLength = 256;
-constexpr int kAreaFileChannel = 2;
 
-// Opens data_directory + "SFFAREA.DAT" for record access on channel 2 (a
-// missing file is created empty) and returns the number of whole records.
+// Opens data_directory + "SFFAREA.DAT" for record access on channel 2 and
+// returns the number of whole records. A missing file is the no-area-file
+// stop, naming the file.
 long open_area_file(Channels& channels, std::string_view data_directory);
 
 // Record `area` (from 1); past the end of the file it is all zero bytes.

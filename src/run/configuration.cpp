@@ -4,16 +4,18 @@
 #include <climits>
 #include <cmath>
 
+#include "board/channel_numbers.h"
 #include "io/channels.h"
 #include "io/dos_error.h"
-#include "io/file_system.h"
 
 namespace listomat {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
-constexpr int kConfigurationChannel = 1;
+// Twelve fields of at most a line's length each, with their ends: no
+// configuration needs more of its file, and no file can make the run hold more.
+constexpr std::size_t kMaxFieldBytes = kMaxLineLength + 3;
+constexpr std::size_t kMaxConfigurationBytes = 12 * kMaxFieldBytes + 1;
 
 // The smallest magnitude that no longer rounds to a finite single-precision
 // number: halfway between the largest float and 2^128.
@@ -120,19 +122,20 @@ class FieldReader {
   bool at_end() const { return pos_ >= data_.size(); }
 
   std::string text_item() {
+    start_ = pos_;
     skip_spaces();
     std::string item;
     if (!at_end() && data_[pos_] == '"') {
       // Quoted: everything up to the closing quote, commas and line ends
       // included; without a closing quote, the rest of the data.
       ++pos_;
-      while (!at_end() && data_[pos_] != '"') take(item);
+      while (more() && data_[pos_] != '"') take(item);
       if (!at_end()) ++pos_;
       skip_spaces();
       end_field();
       return item;
     }
-    while (!at_end() && !ends_field(data_[pos_])) take(item);
+    while (more() && !ends_field(data_[pos_])) take(item);
     const std::size_t first = item.find_first_not_of(" \t");
     item.erase(0, first == std::string::npos ? item.size() : first);
     item.erase(item.find_last_not_of(' ') + 1);
@@ -142,9 +145,10 @@ class FieldReader {
 
   // A number item's field: up to a comma, space or line end.
   std::string number_field() {
+    start_ = pos_;
     skip_spaces();
     const std::size_t start = pos_;
-    while (!at_end() && data_[pos_] != ' ' && !ends_field(data_[pos_])) ++pos_;
+    while (more() && data_[pos_] != ' ' && !ends_field(data_[pos_])) ++pos_;
     std::string field(data_.substr(start, pos_ - start));
     skip_spaces();
     end_field();
@@ -161,7 +165,15 @@ class FieldReader {
   }
 
   void skip_spaces() {
-    while (!at_end() && data_[pos_] == ' ') ++pos_;
+    while (more() && data_[pos_] == ' ') ++pos_;
+  }
+
+  // True while the field goes on; a field longer than a line may be is a
+  // failure, as an over-long line is.
+  bool more() const {
+    if (at_end()) return false;
+    if (pos_ - start_ > kMaxLineLength) throw DosError(DosFailure::FieldTooLong);
+    return true;
   }
 
   // Consumes one comma, CR with the LF after it, or LF; anything else stays
@@ -179,6 +191,7 @@ class FieldReader {
 
   std::string_view data_;
   std::size_t pos_ = 0;
+  std::size_t start_ = 0;  // where the current field began
 };
 
 // Item 3: rounded to the nearest whole number, halves to the even one.
@@ -248,16 +261,16 @@ Configuration parse_configuration(std::string_view data) {
 }
 
 Configuration read_configuration(Channels& channels, std::string_view path) {
-  channels.open(kConfigurationChannel, path, OpenMode::Read);
-  const std::string where = channels.path_of(kConfigurationChannel);
+  channels.open(channel::kConfiguration, path, ChannelMode::Read);
+  const std::string where = channels.path_of(channel::kConfiguration);
   std::string data;
   try {
-    data = channels.read_rest(kConfigurationChannel);
+    data = channels.read_rest(channel::kConfiguration, kMaxConfigurationBytes);
   } catch (...) {
-    channels.discard(kConfigurationChannel);
+    channels.discard(channel::kConfiguration);
     throw;
   }
-  channels.close(kConfigurationChannel);
+  channels.close(channel::kConfiguration);
   try {
     return parse_configuration(data);
   } catch (const DosError& e) {

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "io/channels.h"
+#include "io/interrupt.h"
 #include "io/stop.h"
 #include "resort/resort_area.h"
 #include "run/run_sequence.h"
@@ -29,6 +30,7 @@ int make_stop(RunState& state, const Stop& stop) {
   restore_area_in_progress(state);
   // The failure that led to the stop, so the operator sees which file it was.
   if (stop.cause()) console.print(stop.cause()->describe());
+  if (!stop.detail().empty()) console.print(stop.detail());
   StopTone tone = stop.tone();
   console.tone(tone.frequency_hz, tone.ticks);
   for (const std::string& line : stop.lines()) console.print(line);
@@ -75,7 +77,7 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     start_up(state);
     walk_areas(state);
     end_run(state);
-    return kExitNormal;
+    return console.output_failed() ? kExitOutputFailed : kExitNormal;
   } catch (const Stop& stop) {
     return make_stop(state, stop);
   } catch (const DosError& error) {

@@ -14,6 +14,7 @@ namespace listomat {
 enum ExitStatus {
   kExitNormal = 0,
   kExitUsage = 2,  // also the no-configuration stop
+  kExitOutputFailed = 74,  // the board's work was done, but its log was not all written
   kExitFailure = 255,
 };
 

@@ -1,5 +1,6 @@
 #include "run/program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +10,9 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "io/channels.h"
 #include "io/console.h"
 #include "io/host_file_system.h"
+#include "io/interrupt.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 
@@ -37,6 +38,15 @@ std::string host_cwd() {
 }
 
 }  // namespace
+
+void open_missing_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one that is missing.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
 
 int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap) {
   CommandLine cl;
@@ -81,6 +91,10 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   sa.sa_flags = 0;  // no restart: a pause or key wait ends at once
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal is asked to end the run as a SIGTERM is; a reader of
+  // the log that went away (a pipe closed early) must not end it at all.
+  sigaction(SIGHUP, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
 
   const int status = run_listomat(fs, cwd, console, cl.tail);
   console.restore();

@@ -15,6 +15,10 @@ namespace listomat {
 // Wraps the host file system, e.g. in one that counts its operations.
 using FileSystemWrapper = std::function<std::unique_ptr<FileSystem>(FileSystem& host)>;
 
+// Opens /dev/null on each of standard input, output and error that is closed,
+// so no file the run opens takes one of their numbers and gets the log.
+void open_missing_standard_streams();
+
 // Runs LISTOMAT with the words after the program name; returns the exit status.
 int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap = {});
 

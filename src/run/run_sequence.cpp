@@ -1,8 +1,11 @@
 #include "run/run_sequence.h"
 
 #include "io/number_text.h"
+#include "io/stop.h"
+#include "master/cdrom_case.h"
 #include "master/cdrom_copy.h"
 #include "master/master_list.h"
+#include "resort/area_names.h"
 #include "resort/progress_record.h"
 #include "resort/resort_area.h"
 #include "run/area_file.h"
@@ -29,16 +32,74 @@ void draw_title_screen(Console& console) {
   console.set_window(7, 17);
 }
 
+namespace {
+
+// The master list must be none of the files the run reads, moves or
+// replaces: written over one of them it would destroy it at the end of the
+// run. Every such name is compared with it as host files, so two DOS names
+// of one file (another drive mapped inside this one, a link) are caught too.
+void check_master_list_is_its_own(RunState& state) {
+  Channels& ch = state.channels;
+  const Configuration& c = state.config;
+  std::vector<std::string> names = {state.configuration_path, c.data_directory + "SFFAREA.DAT",
+                                    state.progress_record(),  c.master_header_file,
+                                    state.chunk_file(1),      state.chunk_file(2)};
+  bool writes = false;  // some area of the run writes to the master list
+  for (long area = 1; area <= state.area_count; ++area) {
+    const std::string record = read_area_record(ch, area);
+    switch (route_area(c, area, access_word(record))) {
+      case AreaRoute::Skip:
+        break;
+      case AreaRoute::Cdrom:
+        if (state.cdrom_directory == "NONE") break;
+        writes = true;
+        names.push_back(state.cdrom_directory + "SFFILES." +
+                        number_digits(static_cast<double>(area)));
+        break;
+      case AreaRoute::Resort: {
+        writes = true;
+        const AreaNames area_names(area_directory(record));
+        names.insert(names.end(), {area_names.listing, area_names.backup, area_names.repass});
+        break;
+      }
+    }
+  }
+  if (!writes) return;
+  FileInfo master;
+  try {
+    master = ch.stat(c.master_list_path);
+  } catch (const DosError&) {
+    return;  // a master list that cannot be made stops the run when it is started
+  }
+  for (const std::string& name : names) {
+    FileInfo other;
+    try {
+      other = ch.stat(name);
+    } catch (const DosError&) {
+      continue;  // a name that cannot be reached is no master list either
+    }
+    if (same_file(master, other)) {
+      throw Stop(StopKind::MissingInformation)
+          .with_detail("The master list " + ch.normalise(c.master_list_path) +
+                       " is the same file as " + ch.normalise(name) + ".");
+    }
+  }
+}
+
+}  // namespace
+
 void start_up(RunState& state) {
   // One run at a time from a base directory and on an area file: a second
   // run ends here before it touches anything.
   state.locks.push_back(state.channels.lock(state.base_directory));
   state.configuration_path = state.base_directory + "\\" + state.command_argument;
   state.config = read_configuration(state.channels, state.configuration_path);
+  state.cdrom_directory = upper_case_cdrom(state.config.cdrom_directory);
   draw_title_screen(state.console);
   state.area_count = open_area_file(state.channels, state.config.data_directory);
   state.locks.push_back(state.channels.lock(state.config.data_directory + "SFFAREA.DAT"));
-  recover_interrupted_area(state);
+  check_master_list_is_its_own(state);
+  recover_interrupted_areas(state);
 }
 
 AreaRoute route_area(const Configuration& config, long area, int access_word) {
@@ -57,19 +118,23 @@ void walk_areas(RunState& state) {
     state.area_record = read_area_record(state.channels, area);
     switch (route_area(state.config, area, access_word(state.area_record))) {
       case AreaRoute::Skip:
+        ++state.areas_skipped;
         break;
       case AreaRoute::Cdrom:
         copy_cdrom_area(state);
+        ++state.areas_copied;
         break;
       case AreaRoute::Resort:
         resort_area(state);
         append_area_to_master(state);
+        ++state.areas_resorted;
         break;
     }
   }
 }
 
 void end_run(RunState& state) {
+  finish_master_list(state);
   state.channels.close_all();
   remove_progress_record(state);
   state.console.bell();

@@ -12,8 +12,10 @@ namespace listomat {
 extern const char* const kAttributionLine;
 extern const char* const kVersionLine;
 
-// Start-up from step 3 on: the configuration, the title screen, the area
-// file. The base directory and command argument are already in `state`.
+// Start-up once the command argument is known: the locks, the
+// configuration, the title screen, the area file, the check that the master
+// list is none of the run's other files, and the recovery of an interrupted
+// run. The base directory and command argument are already in `state`.
 void start_up(RunState& state);
 void draw_title_screen(Console& console);
 // Every area from 1 to the area count.

@@ -2,21 +2,25 @@
 // channels and console, the configuration, the current area and the counters.
 #pragma once
 
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "io/channels.h"
 #include "io/console.h"
+#include "resort/area_names.h"
+#include "resort/area_record.h"
 #include "run/configuration.h"
 
 namespace listomat {
 
-// An area between the rename of its listing and its finish: its listing is
-// then only in FILE_LST.OLD, so a stop must put it back first.
+// An area from the moment its listing may move aside to its finish: its
+// listing may then be only in FILE_LST.OLD, so a stop must put it back first.
 struct AreaInProgress {
-  std::string directory;  // as the area record gives it, e.g. "C:\FILES\"
+  AreaNames names;
+  AreaRecord record;
+  bool moved = false;  // the listing may have moved aside
 };
 
 struct RunState {
@@ -29,22 +33,25 @@ struct RunState {
   std::string command_argument;   // the command tail, leading spaces gone, a-z upper-cased
   std::string configuration_path; // base directory + "\" + command argument
   Configuration config;
+  std::string cdrom_directory;    // item 8 upper-cased, once at start-up
 
   long area_count = 0;
   long area = 0;             // the current area number
   std::string area_record;   // its 256 bytes
-  long merged_areas = 0;     // re-sorted areas appended to the master list
-  int spill_count = 0;       // chunks spilled for the current listing
 
-  bool master_started = false;       // the master list was created in this run
-  bool cdrom_directory_ready = false; // item 8 upper-cased for this run
+  long areas_resorted = 0;
+  long areas_copied = 0;   // CD-ROM areas copied (or passed over with the copy off)
+  long areas_skipped = 0;
+
+  bool master_started = false;  // the master list is being written in this run
   std::optional<AreaInProgress> in_progress;
   bool progress_recorded = false;  // the in-progress record names the current area
   bool record_written = false;     // this run has written the record's file
+  std::vector<std::string> record_slots;  // the record's slots as on disk
   std::vector<std::unique_ptr<Lock>> locks;  // held for the whole run
 
-  // The durable record of the area between its rename and its finish, so a
-  // run cut off there can be recovered by the next one.
+  // The durable record of the areas between their move and their finish, so
+  // a run cut off there can be recovered by the next one.
   std::string progress_record() const { return base_directory + "\\LISTOMAT.RUN"; }
 
   // The chunk files of a listing too large for the entry store.

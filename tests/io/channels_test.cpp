@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 
+#include "io/faulty_file_system.h"
 #include "io/memory_file_system.h"
 
 namespace listomat {
@@ -41,6 +42,7 @@ TEST(ChannelLines, ReadingFollowsTheLineRules) {
       {"CR alone ends a line", "a\rb", {"a", "b"}},
       {"NULs are dropped", std::string("a\0b\r\n", 5), {"ab"}},
       {"Ctrl-Z ends the data for good", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"NULs between every byte", std::string("a\0\0\0b\0\r\0\nc", 10), {"ab", "\nc"}},
       {"Ctrl-Z at a line start", "a\r\n\x1azzz", {"a"}},
       {"empty file", "", {}},
       {"empty lines count", "\r\n\r\nx\r\n", {"", "", "x"}},
@@ -50,7 +52,7 @@ TEST(ChannelLines, ReadingFollowsTheLineRules) {
     Fixture f;
     f.fs.put("C:\\BBS\\L.TXT", c.bytes);
     Channels ch(f.fs, f.cwd);
-    ch.open(4, "l.txt", OpenMode::Read);
+    ch.open(4, "l.txt", ChannelMode::Read);
     EXPECT_EQ(read_all_lines(ch, 4), c.lines) << c.name;
     EXPECT_THROW(ch.read_line(4), DosError) << c.name << ": reading past the end";
   }
@@ -59,12 +61,12 @@ TEST(ChannelLines, ReadingFollowsTheLineRules) {
 TEST(ChannelLines, LongLinesAreWrittenWholeAndNeverCutOnReading) {
   Fixture f;
   Channels ch(f.fs, f.cwd);
-  ch.open(3, "LONG.TXT", OpenMode::Write);
+  ch.open(3, "LONG.TXT", ChannelMode::Write);
   ch.write_line(3, std::string(400, 'x'));
   ch.write_line(3, std::string(kMaxLineLength, 'y'));
   ch.write_line(3, std::string(kMaxLineLength + 1, 'z'));
   ch.close(3);
-  ch.open(3, "LONG.TXT", OpenMode::Read);
+  ch.open(3, "LONG.TXT", ChannelMode::Read);
   EXPECT_EQ(ch.read_line(3), std::string(400, 'x'));
   EXPECT_EQ(ch.read_line(3).size(), kMaxLineLength);
   try {
@@ -94,7 +96,7 @@ TEST(ChannelAppend, WritingStartsAtACtrlZAmongTheLast128Bytes) {
     Fixture f;
     if (!c.before.empty()) f.fs.put("C:\\BBS\\M.TXT", c.before);
     Channels ch(f.fs, f.cwd);
-    ch.open(10, "m.txt", OpenMode::Append);
+    ch.open(10, "m.txt", ChannelMode::Append);
     ch.write_line(10, "new");
     ch.close(10);
     EXPECT_EQ(f.fs.get("C:\\BBS\\M.TXT"), c.after) << c.name;
@@ -105,7 +107,7 @@ TEST(ChannelFiles, RecordsWriteModeAndWhatMayBeOpenAtOnce) {
   Fixture f;
   f.fs.put("C:\\BBS\\R.DAT", std::string(300, 'r'));
   Channels ch(f.fs, f.cwd);
-  ch.open(2, "R.DAT", OpenMode::Record, 256);
+  ch.open(2, "R.DAT", ChannelMode::Record, 256);
   EXPECT_EQ(ch.length(2), 300u);
   EXPECT_EQ(ch.read_record(2, 1), std::string(256, 'r'));
   EXPECT_EQ(ch.read_record(2, 2), std::string(44, 'r') + std::string(212, '\0'));
@@ -113,7 +115,7 @@ TEST(ChannelFiles, RecordsWriteModeAndWhatMayBeOpenAtOnce) {
 
   // A file written takes its name only when its channel is closed.
   f.fs.put("C:\\BBS\\OUT.TXT", "old\r\n");
-  ch.open(3, "OUT.TXT", OpenMode::Write);
+  ch.open(3, "OUT.TXT", ChannelMode::Write);
   ch.write_line(3, "new");
   EXPECT_EQ(f.fs.get("C:\\BBS\\OUT.TXT"), "old\r\n");
 
@@ -121,8 +123,8 @@ TEST(ChannelFiles, RecordsWriteModeAndWhatMayBeOpenAtOnce) {
     const char* name;
     std::function<void()> action;
   } refused[] = {
-      {"channel in use", [&] { ch.open(3, "OTHER.TXT", OpenMode::Read); }},
-      {"file open for writing elsewhere", [&] { ch.open(4, "out.txt", OpenMode::Read); }},
+      {"channel in use", [&] { ch.open(3, "OTHER.TXT", ChannelMode::Read); }},
+      {"file open for writing elsewhere", [&] { ch.open(4, "out.txt", ChannelMode::Read); }},
       {"rename of an open file", [&] { ch.rename("OUT.TXT", "X.TXT"); }},
       {"delete of an open file", [&] { ch.remove("R.DAT"); }},
   };
@@ -140,19 +142,133 @@ TEST(ChannelFiles, RecordsWriteModeAndWhatMayBeOpenAtOnce) {
   EXPECT_FALSE(ch.is_open(2));
 }
 
+TEST(ChannelLines, DataAfterTheCtrlZThatEndsAListingIsFound) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool fails;
+  } cases[] = {
+      {"no Ctrl-Z", "a\r\nb\r\n", false},
+      {"Ctrl-Z padding at the end", "a\r\nb\r\n\x1a\x1a\x1a", false},
+      {"a line after the Ctrl-Z", "a\r\n\x1a" "b\r\n", true},
+      {"one byte after the padding", "a\r\n\x1a\x1a\x1a" "b", true},
+      {"padding across read buffers", "a\r\n" + std::string(200000, '\x1a'), false},
+      {"data far after the Ctrl-Z", "a\r\n" + std::string(200000, '\x1a') + "x", true},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.fs.put("C:\\BBS\\L.TXT", c.bytes);
+    Channels ch(f.fs, f.cwd);
+    ch.open(4, "L.TXT", ChannelMode::Read);
+    EXPECT_EQ(read_all_lines(ch, 4).front(), "a") << c.name;
+    try {
+      ch.check_nothing_after_ctrl_z(4);
+      EXPECT_FALSE(c.fails) << c.name << ": the data after the Ctrl-Z was not found";
+    } catch (const DosError& e) {
+      EXPECT_TRUE(c.fails) << c.name;
+      EXPECT_EQ(e.describe(), "Data follows a Ctrl-Z: read C:\\BBS\\L.TXT") << c.name;
+    }
+    EXPECT_EQ(ch.bytes_read(4), c.bytes.size()) << c.name;
+  }
+}
+
+TEST(ChannelWrite, NewBytesTakeTheNameAtCloseThroughAFlushedHiddenFile) {
+  Fixture f;
+  f.fs.put("C:\\BBS\\OUT.TXT", "old\r\n");
+  f.fs.set_read_only("C:\\BBS\\OUT.TXT", false);
+  FileInfo private_mode = f.fs.stat("C:\\BBS\\OUT.TXT");
+  private_mode.mode = 0600;
+  private_mode.owner = 42;
+  FaultyFileSystem counting(f.fs);
+  std::vector<std::string> ops;
+  counting.set_hook([&](long, const std::string& what) {
+    if (what.rfind("stat", 0) != 0) ops.push_back(what);
+  });
+  Channels ch(counting, f.cwd);
+  ch.open(3, "OUT.TXT", ChannelMode::Write);
+  ch.keep_attributes_of(3, private_mode);
+  ch.write_line(3, "new");
+  EXPECT_EQ(f.fs.get("C:\\BBS\\OUT.TXT"), "old\r\n");
+  ch.close(3);
+  EXPECT_EQ(f.fs.get("C:\\BBS\\OUT.TXT"), "new\r\n");
+  EXPECT_EQ(f.fs.stat("C:\\BBS\\OUT.TXT").mode, 0600u);
+  EXPECT_EQ(f.fs.stat("C:\\BBS\\OUT.TXT").owner, 42u);
+  // The bytes are on disk before the name changes, and the name after.
+  const std::vector<std::string> expected = {
+      "open C:\\BBS\\.~OUT.TXT.lmtmp create",  "write C:\\BBS\\.~OUT.TXT.lmtmp",
+      "attributes C:\\BBS\\.~OUT.TXT.lmtmp",   "sync C:\\BBS\\.~OUT.TXT.lmtmp",
+      "close C:\\BBS\\.~OUT.TXT.lmtmp",
+      "rename C:\\BBS\\.~OUT.TXT.lmtmp C:\\BBS\\OUT.TXT replace", "sync_dir C:\\BBS",
+  };
+  EXPECT_EQ(ops, expected);
+  EXPECT_EQ(f.fs.files(), (std::set<std::string>{"C:\\BBS\\OUT.TXT"}));
+}
+
+TEST(ChannelWrite, WithoutReplacingANameTakenMeanwhileIsLeftAlone) {
+  Fixture f;
+  Channels ch(f.fs, f.cwd);
+  f.fs.put("C:\\BBS\\.~NEW.TXT.lmtmp", "left by a run cut short");
+  ch.open(3, "NEW.TXT", ChannelMode::Write);
+  ch.write_line(3, "sorted");
+  f.fs.put("C:\\BBS\\NEW.TXT", "an upload\r\n");
+  try {
+    ch.close(3, Replace::No);
+    ADD_FAILURE() << "the new file replaced what appeared under its name";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.failure(), DosFailure::FileAlreadyExists);
+  }
+  EXPECT_EQ(f.fs.get("C:\\BBS\\NEW.TXT"), "an upload\r\n");
+  EXPECT_EQ(f.fs.files(), (std::set<std::string>{"C:\\BBS\\NEW.TXT"}));
+  EXPECT_FALSE(ch.is_open(3));
+}
+
+TEST(ChannelScratch, ReplacesWhateverLiesUnderTheName) {
+  Fixture f;
+  f.fs.put("C:\\BBS\\LISTOMA1.TMP", "stale chunk from a run cut short");
+  Channels ch(f.fs, f.cwd);
+  ch.open(5, "LISTOMA1.TMP", ChannelMode::Scratch);
+  ch.write_line(5, "chunk");
+  ch.close(5);
+  EXPECT_EQ(f.fs.get("C:\\BBS\\LISTOMA1.TMP"), "chunk\r\n");
+}
+
+TEST(ChannelFiles, OpenFilesAreKnownByTheHostFileNotByTheirNames) {
+  Fixture f;
+  f.fs.put("C:\\BBS\\ONE.TXT", "x\r\n");
+  f.fs.link("C:\\BBS\\ONE.TXT", "C:\\BBS\\TWO.TXT");
+  f.fs.add_directory("C:\\BBS\\DIR");
+  Channels ch(f.fs, f.cwd);
+  auto failure_of = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const DosError& e) {
+      return e.failure();
+    }
+    return DosFailure::Overflow;
+  };
+  ch.open(10, "ONE.TXT", ChannelMode::Append);
+  EXPECT_EQ(failure_of([&] { ch.open(9, "TWO.TXT", ChannelMode::Read); }),
+            DosFailure::FileAlreadyOpen);
+  EXPECT_EQ(failure_of([&] { ch.remove("TWO.TXT"); }), DosFailure::FileAlreadyOpen);
+  ch.close(10);
+  ch.open(9, "TWO.TXT", ChannelMode::Read);
+  EXPECT_EQ(ch.read_line(9), "x");
+  EXPECT_EQ(failure_of([&] { ch.open(1, "DIR", ChannelMode::Read); }), DosFailure::AccessError);
+}
+
 TEST(ChannelFiles, InterruptEndsTheNextFileOperation) {
   Fixture f;
   f.fs.put("C:\\BBS\\A.TXT", "a\r\n");
   Channels ch(f.fs, f.cwd);
   request_interrupt(SIGTERM);
   try {
-    ch.open(1, "A.TXT", OpenMode::Read);
+    ch.open(1, "A.TXT", ChannelMode::Read);
     ADD_FAILURE() << "an interrupt must end the next file operation";
   } catch (const DosError& e) {
     EXPECT_EQ(e.failure(), DosFailure::Interrupted);
   }
   request_interrupt(0);
-  ch.open(1, "A.TXT", OpenMode::Read);
+  ch.open(1, "A.TXT", ChannelMode::Read);
   EXPECT_EQ(ch.read_line(1), "a");
 }
 

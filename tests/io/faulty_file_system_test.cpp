@@ -22,37 +22,43 @@ void run_script(FileSystem& fs) {
   (void)a->read(buf, 1);
   (void)a->read_at(1, buf, 1);
   a->truncate(1);
+  a->sync();
   a->close();
-  auto b = fs.open("C:\\B.TXT", OpenMode::Write);
+  auto b = fs.open("C:\\B.TXT", OpenMode::Create);
   b->write("new", 3);
+  b->sync_data();
+  (void)b->id();
+  b->take_attributes(FileInfo{});
   b->close();
-  auto e = fs.open("C:\\E.TXT", OpenMode::Write);
-  e->abandon();  // never counted
-  fs.rename("C:\\B.TXT", "C:\\C.TXT");
+  fs.rename("C:\\B.TXT", "C:\\C.TXT", Replace::No);
   fs.link("C:\\C.TXT", "C:\\D.TXT");
-  (void)fs.exists("C:\\D.TXT");
+  fs.sync_directory("C:\\");
+  (void)fs.stat("C:\\D.TXT");
   fs.remove("C:\\C.TXT");
 }
 
 const std::vector<std::string> kScript = {
-    "open C:\\A.TXT append", "write C:\\A.TXT",  "size C:\\A.TXT",
-    "seek C:\\A.TXT",        "read C:\\A.TXT",   "read_at C:\\A.TXT",
-    "truncate C:\\A.TXT",    "close C:\\A.TXT",  "open C:\\B.TXT write",
-    "write C:\\B.TXT",       "close C:\\B.TXT",  "open C:\\E.TXT write",
-    "rename C:\\B.TXT C:\\C.TXT", "link C:\\C.TXT C:\\D.TXT", "exists C:\\D.TXT",
-    "remove C:\\C.TXT",
+    "open C:\\A.TXT append", "write C:\\A.TXT",   "size C:\\A.TXT",
+    "seek C:\\A.TXT",        "read C:\\A.TXT",    "read_at C:\\A.TXT",
+    "truncate C:\\A.TXT",    "sync C:\\A.TXT",    "close C:\\A.TXT",
+    "open C:\\B.TXT create", "write C:\\B.TXT",   "sync_data C:\\B.TXT",
+    "id C:\\B.TXT",          "attributes C:\\B.TXT", "close C:\\B.TXT",
+    "rename C:\\B.TXT C:\\C.TXT", "link C:\\C.TXT C:\\D.TXT", "sync_dir C:\\",
+    "stat C:\\D.TXT",        "remove C:\\C.TXT",
 };
 
 TEST(FaultyFileSystem, HookSeesEveryOperationInOrder) {
   MemoryFileSystem inner;
   FaultyFileSystem fs(inner);
-  std::vector<std::string> seen;
+  std::vector<std::string> seen, after;
   fs.set_hook([&](long n, const std::string& what) {
     EXPECT_EQ(n, static_cast<long>(seen.size()) + 1) << what;
     seen.push_back(what);
   });
+  fs.set_after_hook([&](long, const std::string& what) { after.push_back(what); });
   run_script(fs);
   EXPECT_EQ(seen, kScript);
+  EXPECT_EQ(after, kScript);
   EXPECT_EQ(fs.operations(), static_cast<long>(kScript.size()));
   // The operations went through to the wrapped file system.
   EXPECT_EQ(inner.get("C:\\A.TXT"), "x");
@@ -60,49 +66,62 @@ TEST(FaultyFileSystem, HookSeesEveryOperationInOrder) {
   EXPECT_EQ(inner.files(), (std::set<std::string>{"C:\\A.TXT", "C:\\D.TXT"}));
 }
 
-TEST(FaultyFileSystem, FailAtNFailsExactlyTheNthOperation) {
-  for (long n = 1; n <= static_cast<long>(kScript.size()); ++n) {
-    MemoryFileSystem inner;
-    FaultyFileSystem fs(inner);
-    fs.fail_at(n, DosFailure::DiskFull);
-    std::string last;
-    fs.set_hook([&](long, const std::string& what) { last = what; });
-    try {
-      run_script(fs);
-      ADD_FAILURE() << "operation " << n << " did not fail";
-    } catch (const DosError& e) {
-      EXPECT_EQ(e.failure(), DosFailure::DiskFull) << n;
+TEST(FaultyFileSystem, FailAtNFailsExactlyTheNthOperationBeforeOrAfterItsEffect) {
+  for (FaultTiming timing : {FaultTiming::Before, FaultTiming::After}) {
+    for (long n = 1; n <= static_cast<long>(kScript.size()); ++n) {
+      MemoryFileSystem inner;
+      FaultyFileSystem fs(inner);
+      fs.fail_at(n, DosFailure::DiskFull, timing);
+      std::string last;
+      fs.set_hook([&](long, const std::string& what) { last = what; });
+      try {
+        run_script(fs);
+        ADD_FAILURE() << "operation " << n << " did not fail";
+      } catch (const DosError& e) {
+        EXPECT_EQ(e.failure(), DosFailure::DiskFull) << n;
+        EXPECT_EQ(e.effect_may_have_happened(), timing == FaultTiming::After) << n;
+      }
+      EXPECT_EQ(fs.operations(), n);
+      EXPECT_EQ(last, kScript[static_cast<std::size_t>(n) - 1]) << n;
     }
-    EXPECT_EQ(fs.operations(), n);
-    EXPECT_EQ(last, kScript[static_cast<std::size_t>(n) - 1]) << n;
   }
 }
 
-TEST(FaultyFileSystem, NothingOfAFailedOperationHappens) {
+TEST(FaultyFileSystem, AFailureBeforeTheEffectChangesNothingOneAfterItKeepsIt) {
   struct {
     const char* name;
     long n;
-    std::function<void(const MemoryFileSystem&)> check;
+    std::function<void(const MemoryFileSystem&)> before, after;
   } cases[] = {
-      {"open", 1, [](const MemoryFileSystem& m) { EXPECT_FALSE(m.has("C:\\A.TXT")); }},
-      {"write", 2, [](const MemoryFileSystem& m) { EXPECT_EQ(m.get("C:\\A.TXT"), ""); }},
-      {"truncate", 7, [](const MemoryFileSystem& m) { EXPECT_EQ(m.get("C:\\A.TXT"), "xy"); }},
-      {"close of a written file", 11,
-       [](const MemoryFileSystem& m) { EXPECT_FALSE(m.has("C:\\B.TXT")); }},
-      {"rename", 13, [](const MemoryFileSystem& m) {
+      {"open", 1, [](const MemoryFileSystem& m) { EXPECT_FALSE(m.has("C:\\A.TXT")); },
+       [](const MemoryFileSystem& m) { EXPECT_TRUE(m.has("C:\\A.TXT")); }},
+      {"write", 2, [](const MemoryFileSystem& m) { EXPECT_EQ(m.get("C:\\A.TXT"), ""); },
+       [](const MemoryFileSystem& m) { EXPECT_EQ(m.get("C:\\A.TXT"), "xy"); }},
+      {"truncate", 7, [](const MemoryFileSystem& m) { EXPECT_EQ(m.get("C:\\A.TXT"), "xy"); },
+       [](const MemoryFileSystem& m) { EXPECT_EQ(m.get("C:\\A.TXT"), "x"); }},
+      {"rename", 16,
+       [](const MemoryFileSystem& m) {
          EXPECT_TRUE(m.has("C:\\B.TXT"));
          EXPECT_FALSE(m.has("C:\\C.TXT"));
+       },
+       [](const MemoryFileSystem& m) {
+         EXPECT_FALSE(m.has("C:\\B.TXT"));
+         EXPECT_TRUE(m.has("C:\\C.TXT"));
        }},
-      {"link", 14, [](const MemoryFileSystem& m) { EXPECT_FALSE(m.has("C:\\D.TXT")); }},
-      {"remove", 16, [](const MemoryFileSystem& m) { EXPECT_TRUE(m.has("C:\\C.TXT")); }},
+      {"link", 17, [](const MemoryFileSystem& m) { EXPECT_FALSE(m.has("C:\\D.TXT")); },
+       [](const MemoryFileSystem& m) { EXPECT_TRUE(m.has("C:\\D.TXT")); }},
+      {"remove", 20, [](const MemoryFileSystem& m) { EXPECT_TRUE(m.has("C:\\C.TXT")); },
+       [](const MemoryFileSystem& m) { EXPECT_FALSE(m.has("C:\\C.TXT")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem inner;
-    FaultyFileSystem fs(inner);
-    fs.fail_at(c.n, DosFailure::AccessError);
-    EXPECT_THROW(run_script(fs), DosError);
-    c.check(inner);
+    for (FaultTiming timing : {FaultTiming::Before, FaultTiming::After}) {
+      MemoryFileSystem inner;
+      FaultyFileSystem fs(inner);
+      fs.fail_at(c.n, DosFailure::AccessError, timing);
+      EXPECT_THROW(run_script(fs), DosError);
+      (timing == FaultTiming::Before ? c.before : c.after)(inner);
+    }
   }
 }
 

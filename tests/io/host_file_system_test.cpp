@@ -113,12 +113,16 @@ TEST(HostLookup, FindsHostEntriesByDosRules) {
       {"exact", {"FILES/SFFILES.BBS"}, "C:\\FILES\\SFFILES.BBS", "FILES/SFFILES.BBS"},
       {"lower case host names", {"files/sffiles.bbs"}, "C:\\FILES\\SFFILES.BBS",
        "files/sffiles.bbs"},
-      {"upper case wins", {"Sffiles.bbs", "SFFILES.BBS", "sffiles.bbs"}, "C:\\SFFILES.BBS",
-       "SFFILES.BBS"},
-      {"else first in byte order",
-       {"sffiles.BBS", "sfFILES.bbs", "sffILES.bbs", "sFfiles.bbs", "sffiles.bbS", "sffileS.bbs"},
-       "C:\\SFFILES.BBS", "sFfiles.bbs"},
+      {"mixed case", {"SfFiles.Bbs"}, "C:\\SFFILES.BBS", "SfFiles.Bbs"},
+      // Two host names for one DOS name: the run could not tell which one the
+      // board means, so it reads neither and writes through neither.
+      {"several host names", {"Sffiles.bbs", "SFFILES.BBS", "sffiles.bbs"}, "C:\\SFFILES.BBS",
+       "", DosFailure::SeveralHostNames},
+      {"several host names, none upper case", {"sffiles.BBS", "sfFILES.bbs"},
+       "C:\\SFFILES.BBS", "", DosFailure::SeveralHostNames},
       {"upper case directory wins", {"files/A", "FILES/A"}, "C:\\FILES\\A", "FILES/A"},
+      {"else the first directory in byte order", {"fIles/A", "Files/B"}, "C:\\FILES\\B",
+       "Files/B"},
       {"high bytes match only themselves", {"\x84X"}, "C:\\\x84X", "\x84X"},
       {"high bytes are not case folded", {"\x84X"}, "C:\\\x8eX", ""},
       {"long host name unreachable", {"LONGFILENAME.TXT"}, "C:\\LONGFILE.TXT", ""},
@@ -126,7 +130,7 @@ TEST(HostLookup, FindsHostEntriesByDosRules) {
       {"host name with a space unreachable", {"MY FILE"}, "C:\\MY", ""},
       {"long directory unreachable", {"LongDirectory/A"}, "C:\\LONGDIRE.CTO\\A", "",
        DosFailure::PathNotFound},
-      {"temporaries unreachable", {".~SFFILES.BBS.lmtmp"}, "C:\\SFFILES.BBS", ""},
+      {"temporaries unreachable by a DOS name", {".~SFFILES.BBS.lmtmp"}, "C:\\SFFILES.BBS", ""},
       {"file on the way is no directory", {"FILES"}, "C:\\FILES\\A", "", DosFailure::PathNotFound},
   };
   for (const auto& c : cases) {
@@ -145,64 +149,91 @@ TEST(HostLookup, FindsHostEntriesByDosRules) {
   }
 }
 
-TEST_F(HostFileSystemTest, NewFilesTakeTheUpperCaseNameExistingOnesKeepTheirs) {
+TEST_F(HostFileSystemTest, NewFilesTakeTheUpperCaseNameOrTheSpellingTheyHadBefore) {
   put_host(c("FILES/master.lst"), "A");
   put_host(c("areas/x"), "");
+  put_host(c("areas/sffiles.bbs"), "listing");
 
-  auto w = fs->open("C:\\FILES\\NEW.TXT", OpenMode::Write);
-  write(*w, "new");
+  auto w = fs->open("C:\\FILES\\NEW.TXT", OpenMode::Create);
   w->close();
   auto in_lower = fs->open("C:\\AREAS\\NEW.TXT", OpenMode::Append);
   in_lower->close();
   auto a = fs->open("C:\\FILES\\MASTER.LST", OpenMode::Append);
   write(*a, "B");
   a->close();
-  auto r = fs->open("C:\\FILES\\AREA.DAT", OpenMode::Record);
-  r->close();
+  // A listing moved away comes back under the spelling it had.
+  fs->rename("C:\\AREAS\\SFFILES.BBS", "C:\\AREAS\\FILE_LST.OLD", Replace::No);
+  fs->link("C:\\AREAS\\FILE_LST.OLD", "C:\\AREAS\\SFFILES.BBS");
 
   EXPECT_EQ(names_in(c("FILES")),
-            (std::set<std::string>{"SFFILES.BBS", "NEW.TXT", "master.lst", "AREA.DAT"}));
-  EXPECT_EQ(names_in(c("areas")), (std::set<std::string>{"x", "NEW.TXT"}));
+            (std::set<std::string>{"SFFILES.BBS", "NEW.TXT", "master.lst"}));
+  EXPECT_EQ(names_in(c("areas")),
+            (std::set<std::string>{"x", "NEW.TXT", "FILE_LST.OLD", "sffiles.bbs"}));
   EXPECT_EQ(get_host(c("FILES/master.lst")), "AB");
-  EXPECT_EQ(get_host(c("FILES/AREA.DAT")), "");
 }
 
-TEST_F(HostFileSystemTest, WrittenBytesTakeTheNameOnlyAtClose) {
-  auto w = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
-  write(*w, "new listing");
-  EXPECT_EQ(read_dos(*fs, "C:\\FILES\\SFFILES.BBS"), "old listing");
-  w->close();
-  EXPECT_EQ(read_dos(*fs, "C:\\FILES\\SFFILES.BBS"), "new listing");
-
-  auto dropped = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
-  write(*dropped, "half");
-  dropped->abandon();
-  auto fresh = fs->open("C:\\FILES\\NEW.TXT", OpenMode::Write);
-  EXPECT_FALSE(fs->exists("C:\\FILES\\NEW.TXT"));
-  fresh->abandon();
-
-  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "new listing");
-  EXPECT_EQ(names_in(c("FILES")), (std::set<std::string>{"SFFILES.BBS"}));
-}
-
-TEST_F(HostFileSystemTest, FileDestroyedUnclosedLeavesTheNameAlone) {
-  {
-    auto w = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
-    write(*w, "half");
+TEST_F(HostFileSystemTest, CreateNeverWritesThroughWhatLiesUnderTheName) {
+  put_host(c("outside/target"), "precious");
+  fsys::create_symlink(c("outside/target"), c("FILES/LISTOMA3.TMP"));
+  fsys::create_symlink(c("outside/none"), c("FILES/DANGLING.TMP"));
+  fsys::create_symlink(c("outside/target"), c("FILES/.~SFFILES.BBS.lmtmp"));
+  for (const char* path : {"C:\\FILES\\LISTOMA3.TMP", "C:\\FILES\\DANGLING.TMP",
+                           "C:\\FILES\\SFFILES.BBS", "C:\\FILES\\.~SFFILES.BBS.lmtmp"}) {
+    EXPECT_EQ(failure_of([&] { fs->open(path, OpenMode::Create); }), DosFailure::FileAlreadyExists)
+        << path;
   }
-  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "old listing");
-  EXPECT_EQ(names_in(c("FILES")), (std::set<std::string>{"SFFILES.BBS"}));
+  EXPECT_EQ(get_host(c("outside/target")), "precious");
+  EXPECT_FALSE(fsys::exists(c("outside/none")));
 }
 
-TEST_F(HostFileSystemTest, LeftoverTemporaryOfAKilledRunIsReplaced) {
-  const std::string leftover = c("FILES/.~SFFILES.BBS.lmtmp");
-  put_host(leftover, "junk from a killed run, longer than the new bytes");
-  ::chmod(leftover.c_str(), 0444);
-  auto w = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
-  write(*w, "new");
+TEST_F(HostFileSystemTest, OnlyRegularFilesAreOpenedAndNoOpeningBlocks) {
+  ASSERT_EQ(::mkfifo(c("FILES/FIFO").c_str(), 0644), 0);
+  fsys::create_symlink("/dev/zero", c("FILES/ZERO"));
+  fsys::create_symlink(c("FILES/SFFILES.BBS"), c("FILES/LINK.BBS"));
+  for (const char* path : {"C:\\FILES\\FIFO", "C:\\FILES\\ZERO", "C:\\FILES"}) {
+    for (OpenMode mode : {OpenMode::Read, OpenMode::Append, OpenMode::Record}) {
+      EXPECT_EQ(failure_of([&] { fs->open(path, mode); }), DosFailure::AccessError) << path;
+    }
+    EXPECT_FALSE(fs->stat(path).regular) << path;
+  }
+  // A symbolic link to a regular file is followed.
+  EXPECT_EQ(read_dos(*fs, "C:\\FILES\\LINK.BBS"), "old listing");
+  EXPECT_TRUE(fs->stat("C:\\FILES\\LINK.BBS").regular);
+}
+
+TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {
+  ::chmod(c("FILES/SFFILES.BBS").c_str(), 0640);
+  const FileInfo listing = fs->stat("C:\\FILES\\SFFILES.BBS");
+  EXPECT_TRUE(listing.exists);
+  EXPECT_TRUE(listing.regular);
+  EXPECT_EQ(listing.size, 11u);
+  EXPECT_EQ(listing.mode, 0640u);
+  EXPECT_EQ(listing.owner, ::geteuid());
+  struct stat st {};
+  ASSERT_EQ(::stat(c("FILES/SFFILES.BBS").c_str(), &st), 0);
+  EXPECT_EQ(listing.id, (FileId{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)}));
+
+  // One host file under two DOS names: drive D: mapped inside drive C:.
+  DriveMap drives;
+  drives.add('C', tmp.path() + "/c");
+  drives.add('D', tmp.path() + "/c/FILES");
+  HostFileSystem both(drives);
+  EXPECT_TRUE(same_file(both.stat("C:\\FILES\\SFFILES.BBS"), both.stat("D:\\SFFILES.BBS")));
+  EXPECT_TRUE(same_file(both.stat("C:\\FILES\\NEW.TXT"), both.stat("D:\\NEW.TXT")));
+  EXPECT_FALSE(same_file(both.stat("C:\\FILES\\NEW.TXT"), both.stat("D:\\SFFILES.BBS")));
+  EXPECT_FALSE(fs->stat("C:\\FILES\\NONE").exists);
+}
+
+TEST_F(HostFileSystemTest, AFileTakesTheAttributesOfAnother) {
+  ::chmod(c("FILES/SFFILES.BBS").c_str(), 0600);
+  const FileInfo like = fs->stat("C:\\FILES\\SFFILES.BBS");
+  auto w = fs->open("C:\\FILES\\NEW.TXT", OpenMode::Create);
+  w->take_attributes(like);
   w->close();
-  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "new");
-  EXPECT_EQ(names_in(c("FILES")), (std::set<std::string>{"SFFILES.BBS"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(c("FILES/NEW.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(HostFileSystemTest, AppendAndRecordWorkInPlace) {
@@ -211,6 +242,7 @@ TEST_F(HostFileSystemTest, AppendAndRecordWorkInPlace) {
   EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "old listing+");
   a->seek(0);
   write(*a, "O");
+  a->sync();
   a->close();
   EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "Old listing+");
 
@@ -223,11 +255,12 @@ TEST_F(HostFileSystemTest, AppendAndRecordWorkInPlace) {
   write(*r, "Z");
   EXPECT_EQ(r->size(), 21u);
   r->truncate(3);
+  r->sync_data();
   r->close();
   EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "Old");
 }
 
-TEST_F(HostFileSystemTest, RenameRefusesAnExistingTarget) {
+TEST_F(HostFileSystemTest, RenameWithoutReplacingRefusesAnExistingTarget) {
   struct {
     const char* name;
     std::function<void()> make_target;
@@ -237,12 +270,15 @@ TEST_F(HostFileSystemTest, RenameRefusesAnExistingTarget) {
       // rename(2) between two names of one file succeeds without doing anything.
       {"hard link of the same file",
        [&] { fsys::create_hard_link(c("FILES/SFFILES.BBS"), c("FILES/FILE_LST.OLD")); }},
+      {"dangling symbolic link", [&] { fsys::create_symlink("none", c("FILES/FILE_LST.OLD")); }},
   };
   for (const auto& k : cases) {
     put_host(c("FILES/SFFILES.BBS"), "old listing");
     k.make_target();
     const auto before = names_in(c("FILES"));
-    EXPECT_EQ(failure_of([&] { fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD"); }),
+    EXPECT_EQ(failure_of([&] {
+                fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD", Replace::No);
+              }),
               DosFailure::FileAlreadyExists)
         << k.name;
     EXPECT_EQ(names_in(c("FILES")), before) << k.name;
@@ -253,46 +289,31 @@ TEST_F(HostFileSystemTest, RenameRefusesAnExistingTarget) {
   }
 }
 
-TEST_F(HostFileSystemTest, RenameMovesTheFile) {
+TEST_F(HostFileSystemTest, RenameMovesOrReplaces) {
   put_host(c("files2/x"), "");
-  fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES2\\FILE_LST.OLD");
+  fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES2\\FILE_LST.OLD", Replace::No);
   EXPECT_EQ(names_in(c("FILES")), std::set<std::string>{});
   EXPECT_EQ(get_host(c("files2/FILE_LST.OLD")), "old listing");
-  EXPECT_EQ(failure_of([&] { fs->rename("C:\\FILES2\\FILE_LST.OLD", "D:\\FILE_LST.OLD"); }),
+  fs->rename("C:\\FILES2\\X", "C:\\FILES2\\FILE_LST.OLD", Replace::Yes);
+  EXPECT_EQ(get_host(c("files2/FILE_LST.OLD")), "");
+  EXPECT_EQ(failure_of([&] {
+              fs->rename("C:\\FILES2\\FILE_LST.OLD", "D:\\FILE_LST.OLD", Replace::Yes);
+            }),
             DosFailure::RenameAcrossDisks);
 }
 
-TEST_F(HostFileSystemTest, LinkMakesTheTargetHoldTheSameBytes) {
-  put_host(c("FILES/listoma3.tmp"), "stale");
-  fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\LISTOMA3.TMP");
-  EXPECT_EQ(get_host(c("FILES/listoma3.tmp")), "old listing");
+TEST_F(HostFileSystemTest, LinkGivesTheFileASecondNameButNeverReplacesOne) {
+  fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD");
+  EXPECT_EQ(get_host(c("FILES/FILE_LST.OLD")), "old listing");
   EXPECT_EQ(fsys::hard_link_count(c("FILES/SFFILES.BBS")), 2u);
-  // Linking again onto the same file changes nothing and leaves nothing behind.
-  fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\LISTOMA3.TMP");
-  fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\NEW.TMP");
-  EXPECT_EQ(names_in(c("FILES")),
-            (std::set<std::string>{"SFFILES.BBS", "listoma3.tmp", "NEW.TMP"}));
+  put_host(c("FILES/listoma3.tmp"), "stale");
+  EXPECT_EQ(failure_of([&] { fs->link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\LISTOMA3.TMP"); }),
+            DosFailure::FileAlreadyExists);
+  EXPECT_EQ(get_host(c("FILES/listoma3.tmp")), "stale");
   EXPECT_EQ(failure_of([&] { fs->link("C:\\FILES\\NONE", "C:\\FILES\\X"); }),
             DosFailure::FileNotFound);
-}
-
-TEST(HostLink, CopiesWhereNoHardLinkCanBeMade) {
-  struct stat tmp_st {}, shm_st {};
-  if (::stat("/tmp", &tmp_st) != 0 || ::stat("/dev/shm", &shm_st) != 0 ||
-      tmp_st.st_dev == shm_st.st_dev) {
-    GTEST_SKIP() << "needs /tmp and /dev/shm on different host file systems";
-  }
-  TempDir c_dir("/tmp");
-  TempDir d_dir("/dev/shm");
-  put_host(c_dir.path() + "/SFFILES.BBS", "listing");
-  put_host(d_dir.path() + "/COPY.BBS", "old");
-  DriveMap drives;
-  drives.add('C', c_dir.path());
-  drives.add('D', d_dir.path());
-  HostFileSystem fs(drives);
-  fs.link("C:\\SFFILES.BBS", "D:\\COPY.BBS");
-  EXPECT_EQ(get_host(d_dir.path() + "/COPY.BBS"), "listing");
-  EXPECT_EQ(names_in(d_dir.path()), std::set<std::string>{"COPY.BBS"});
+  fs->sync_directory("C:\\FILES");
+  fs->sync_directory("C:\\");
 }
 
 TEST_F(HostFileSystemTest, FailuresReadAsDosFailures) {
@@ -303,23 +324,24 @@ TEST_F(HostFileSystemTest, FailuresReadAsDosFailures) {
   } cases[] = {
       {"missing file", [&] { fs->open("C:\\FILES\\NONE.BBS", OpenMode::Read); },
        DosFailure::FileNotFound},
+      {"record of a missing file", [&] { fs->open("C:\\FILES\\NONE.BBS", OpenMode::Record); },
+       DosFailure::FileNotFound},
       {"missing directory", [&] { fs->open("C:\\NODIR\\SFFILES.BBS", OpenMode::Read); },
        DosFailure::PathNotFound},
-      {"write in a missing directory", [&] { fs->open("C:\\NODIR\\X", OpenMode::Write); },
-       DosFailure::PathNotFound},
-      {"record in a missing directory", [&] { fs->open("C:\\NODIR\\X", OpenMode::Record); },
+      {"create in a missing directory", [&] { fs->open("C:\\NODIR\\X", OpenMode::Create); },
        DosFailure::PathNotFound},
       {"unmapped drive", [&] { fs->open("E:\\X", OpenMode::Read); }, DosFailure::PathNotFound},
-      {"exists in a missing directory", [&] { fs->exists("C:\\NODIR\\X"); },
+      {"stat in a missing directory", [&] { fs->stat("C:\\NODIR\\X"); },
        DosFailure::PathNotFound},
-      {"directory opened as a file", [&] { fs->open("C:\\FILES", OpenMode::Read); },
-       DosFailure::AccessError},
+      {"sync a missing directory", [&] { fs->sync_directory("C:\\NODIR"); },
+       DosFailure::PathNotFound},
       {"remove missing", [&] { fs->remove("C:\\FILES\\NONE"); }, DosFailure::FileNotFound},
       {"remove a directory", [&] { fs->remove("C:\\FILES"); }, DosFailure::AccessError},
-      {"rename missing", [&] { fs->rename("C:\\FILES\\NONE", "C:\\FILES\\X"); },
+      {"rename missing", [&] { fs->rename("C:\\FILES\\NONE", "C:\\FILES\\X", Replace::No); },
        DosFailure::FileNotFound},
       {"rename into a missing directory",
-       [&] { fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\NODIR\\X"); }, DosFailure::PathNotFound},
+       [&] { fs->rename("C:\\FILES\\SFFILES.BBS", "C:\\NODIR\\X", Replace::No); },
+       DosFailure::PathNotFound},
   };
   for (const auto& k : cases) EXPECT_EQ(failure_of(k.action), k.failure) << k.name;
   EXPECT_TRUE(fs->exists("C:\\FILES\\SFFILES.BBS"));
@@ -331,17 +353,16 @@ TEST_F(HostFileSystemTest, FailuresReadAsDosFailures) {
 TEST_F(HostFileSystemTest, ReadOnlyPlacesRefuseWritingButRecordsStillRead) {
   if (::geteuid() == 0) GTEST_SKIP() << "root is never refused access (no EACCES)";
   ::chmod(c("FILES/SFFILES.BBS").c_str(), 0444);
-  for (OpenMode mode : {OpenMode::Write, OpenMode::Append}) {
-    EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\SFFILES.BBS", mode); }),
-              DosFailure::AccessError);
-  }
+  EXPECT_FALSE(fs->stat("C:\\FILES\\SFFILES.BBS").writable);
+  EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Append); }),
+            DosFailure::AccessError);
   auto r = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Record);
   EXPECT_EQ(read_all(*r), "old listing");
   EXPECT_EQ(failure_of([&] { write(*r, "x"); }), DosFailure::AccessError);
   r->close();
 
   ::chmod(c("FILES").c_str(), 0555);
-  EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\NEW.TXT", OpenMode::Write); }),
+  EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\NEW.TXT", OpenMode::Create); }),
             DosFailure::AccessError);
   EXPECT_EQ(failure_of([&] { fs->remove("C:\\FILES\\SFFILES.BBS"); }), DosFailure::AccessError);
   ::chmod(c("FILES").c_str(), 0755);

@@ -38,22 +38,14 @@ class MemoryFileSystemTest : public ::testing::Test {
   MemoryFileSystem fs;
 };
 
-TEST_F(MemoryFileSystemTest, WriteReplacesOnlyAtCloseAndAbandonKeepsTheOld) {
-  auto f = fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
+TEST_F(MemoryFileSystemTest, CreateMakesANewFileOnlyWhereNoneIs) {
+  auto f = fs.open("C:\\FILES\\NEW.TXT", OpenMode::Create);
   write(*f, "new");
-  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "old listing");
   f->close();
-  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "new");
-
-  auto g = fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Write);
-  write(*g, "dropped");
-  g->abandon();
-  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "new");
-
-  auto h = fs.open("C:\\FILES\\NEW.TXT", OpenMode::Write);
-  EXPECT_FALSE(fs.exists("C:\\FILES\\NEW.TXT"));
-  h->abandon();
-  EXPECT_FALSE(fs.has("C:\\FILES\\NEW.TXT"));
+  EXPECT_EQ(fs.get("C:\\FILES\\NEW.TXT"), "new");
+  EXPECT_EQ(failure_of([&] { fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Create); }),
+            DosFailure::FileAlreadyExists);
+  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "old listing");
 }
 
 TEST_F(MemoryFileSystemTest, AppendAndRecordWorkOnTheFileItself) {
@@ -66,6 +58,7 @@ TEST_F(MemoryFileSystemTest, AppendAndRecordWorkOnTheFileItself) {
   EXPECT_TRUE(fs.has("C:\\FILES\\MASTER.LST"));
   created->close();
 
+  fs.put("C:\\FILES\\AREA.DAT", "");
   auto r = fs.open("C:\\FILES\\AREA.DAT", OpenMode::Record);
   EXPECT_EQ(r->size(), 0u);
   r->seek(4);
@@ -82,13 +75,12 @@ TEST_F(MemoryFileSystemTest, AppendAndRecordWorkOnTheFileItself) {
 
 TEST_F(MemoryFileSystemTest, ReadOnlyFiles) {
   fs.set_read_only("C:\\FILES\\SFFILES.BBS");
+  EXPECT_FALSE(fs.stat("C:\\FILES\\SFFILES.BBS").writable);
   auto r = fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Record);
   EXPECT_EQ(read_all(*r), "old listing");
   EXPECT_EQ(failure_of([&] { write(*r, "x"); }), DosFailure::AccessError);
-  for (OpenMode mode : {OpenMode::Write, OpenMode::Append}) {
-    EXPECT_EQ(failure_of([&] { fs.open("C:\\FILES\\SFFILES.BBS", mode); }),
-              DosFailure::AccessError);
-  }
+  EXPECT_EQ(failure_of([&] { fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Append); }),
+            DosFailure::AccessError);
   EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "old listing");
 }
 
@@ -100,52 +92,120 @@ TEST_F(MemoryFileSystemTest, Failures) {
   } cases[] = {
       {"read missing", [&] { fs.open("C:\\FILES\\NONE", OpenMode::Read); },
        DosFailure::FileNotFound},
+      {"record missing", [&] { fs.open("C:\\FILES\\NONE", OpenMode::Record); },
+       DosFailure::FileNotFound},
       {"read in missing dir", [&] { fs.open("C:\\NODIR\\X", OpenMode::Read); },
        DosFailure::PathNotFound},
-      {"write in missing dir", [&] { fs.open("C:\\NODIR\\X", OpenMode::Write); },
+      {"create in missing dir", [&] { fs.open("C:\\NODIR\\X", OpenMode::Create); },
        DosFailure::PathNotFound},
       {"append in missing dir", [&] { fs.open("C:\\NODIR\\X", OpenMode::Append); },
        DosFailure::PathNotFound},
-      {"record in missing dir", [&] { fs.open("C:\\NODIR\\X", OpenMode::Record); },
-       DosFailure::PathNotFound},
-      {"exists in missing dir", [&] { fs.exists("C:\\NODIR\\X"); }, DosFailure::PathNotFound},
+      {"directory opened as a file", [&] { fs.open("C:\\FILES", OpenMode::Read); },
+       DosFailure::AccessError},
+      {"stat in missing dir", [&] { fs.stat("C:\\NODIR\\X"); }, DosFailure::PathNotFound},
       {"remove missing", [&] { fs.remove("C:\\FILES\\NONE"); }, DosFailure::FileNotFound},
       {"remove in missing dir", [&] { fs.remove("C:\\NODIR\\X"); }, DosFailure::PathNotFound},
-      {"rename missing", [&] { fs.rename("C:\\FILES\\NONE", "C:\\FILES\\B"); },
+      {"rename missing", [&] { fs.rename("C:\\FILES\\NONE", "C:\\FILES\\B", Replace::No); },
        DosFailure::FileNotFound},
       {"rename onto existing", [&] {
          fs.put("C:\\FILES\\FILE_LST.OLD", "");
-         fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD");
+         fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD", Replace::No);
        }, DosFailure::FileAlreadyExists},
-      {"rename across drives", [&] { fs.rename("C:\\FILES\\SFFILES.BBS", "D:\\SFFILES.BBS"); },
+      {"rename across drives",
+       [&] { fs.rename("C:\\FILES\\SFFILES.BBS", "D:\\SFFILES.BBS", Replace::Yes); },
        DosFailure::RenameAcrossDisks},
-      {"rename into missing dir", [&] { fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\NODIR\\X"); },
+      {"rename into missing dir",
+       [&] { fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\NODIR\\X", Replace::Yes); },
        DosFailure::PathNotFound},
       {"link missing", [&] { fs.link("C:\\FILES\\NONE", "C:\\FILES\\B"); },
        DosFailure::FileNotFound},
+      {"link onto existing", [&] {
+         fs.put("C:\\FILES\\TAKEN", "");
+         fs.link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\TAKEN");
+       }, DosFailure::FileAlreadyExists},
+      {"sync a missing directory", [&] { fs.sync_directory("C:\\NODIR"); },
+       DosFailure::PathNotFound},
   };
   for (auto& c : cases) EXPECT_EQ(failure_of(c.action), c.failure) << c.name;
   EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "old listing");
 }
 
-TEST_F(MemoryFileSystemTest, RenameRemoveAndLink) {
-  fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD");
+TEST_F(MemoryFileSystemTest, RenameRemoveAndHardLinks) {
+  const FileId listing = fs.stat("C:\\FILES\\SFFILES.BBS").id;
+  fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD", Replace::No);
   EXPECT_FALSE(fs.exists("C:\\FILES\\SFFILES.BBS"));
-  EXPECT_EQ(fs.get("C:\\FILES\\FILE_LST.OLD"), "old listing");
+  EXPECT_EQ(fs.stat("C:\\FILES\\FILE_LST.OLD").id, listing);
 
-  fs.put("C:\\FILES\\SFFILES.BBS", "replaced");
   fs.link("C:\\FILES\\FILE_LST.OLD", "C:\\FILES\\SFFILES.BBS");
-  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "old listing");
-  // The two names hold the bytes independently afterwards.
+  EXPECT_TRUE(same_file(fs.stat("C:\\FILES\\SFFILES.BBS"), fs.stat("C:\\FILES\\FILE_LST.OLD")));
+  // Two names of one file: what is appended through one shows through both.
   auto a = fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Append);
   write(*a, "!");
   a->close();
-  EXPECT_EQ(fs.get("C:\\FILES\\FILE_LST.OLD"), "old listing");
+  EXPECT_EQ(fs.get("C:\\FILES\\FILE_LST.OLD"), "old listing!");
 
+  fs.put("C:\\FILES\\NEW", "new");
+  fs.rename("C:\\FILES\\NEW", "C:\\FILES\\SFFILES.BBS", Replace::Yes);
+  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "new");
   fs.remove("C:\\FILES\\FILE_LST.OLD");
   EXPECT_EQ(fs.files(), (std::set<std::string>{"C:\\FILES\\SFFILES.BBS"}));
   EXPECT_TRUE(fs.exists("C:\\FILES"));
   EXPECT_TRUE(fs.exists("D:\\"));
+}
+
+// What a power cut leaves: only what was flushed, and of the changes of names
+// not flushed, as many as the cut keeps, the oldest first.
+TEST(MemoryPowerCut, KeepsWhatWasFlushedAndChosenOfTheRest) {
+  struct Case {
+    const char* name;
+    MemoryFileSystem::Survival survival;
+    bool flush_file, flush_directory;
+    // After the cut: the bytes under the names (nullptr: no such name).
+    const char* listing;
+    const char* backup;
+  };
+  MemoryFileSystem::Survival nothing, everything, first_change, bytes_only;
+  everything.others = -1;
+  everything.file_bytes = true;
+  first_change.kept_name_changes["C:\\FILES"] = 1;
+  bytes_only.file_bytes = true;
+  const Case cases[] = {
+      {"nothing flushed, nothing kept", nothing, false, false, "old", nullptr},
+      {"file flushed, names not", nothing, true, false, "old", nullptr},
+      {"names flushed, file not: an empty file under the name", nothing, false, true, "",
+       "old"},
+      {"both flushed", nothing, true, true, "new", "old"},
+      {"nothing flushed, everything kept", everything, false, false, "new", "old"},
+      {"the older change alone kept", first_change, true, false, nullptr, "old"},
+      {"unflushed bytes kept, names lost", bytes_only, false, false, "old", nullptr},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs("C");
+    fs.add_directory("C:\\FILES");
+    fs.put("C:\\FILES\\SFFILES.BBS", "old");
+    // The way a listing is replaced: moved aside, the new one written under
+    // a name of its own and moved over.
+    fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD", Replace::No);
+    auto f = fs.open("C:\\FILES\\NEW", OpenMode::Create);
+    write(*f, "new");
+    if (c.flush_file) f->sync();
+    f->close();
+    fs.rename("C:\\FILES\\NEW", "C:\\FILES\\SFFILES.BBS", Replace::No);
+    if (c.flush_directory) fs.sync_directory("C:\\FILES");
+
+    fs.cut_power();
+    EXPECT_EQ(failure_of([&] { fs.open("C:\\FILES\\FILE_LST.OLD", OpenMode::Read); }),
+              DosFailure::DiskNotReady)
+        << c.name;
+    fs.restore_power(c.survival);
+    auto bytes = [&](const char* path) -> std::string {
+      return fs.has(path) ? fs.get(path) : std::string("(none)");
+    };
+    EXPECT_EQ(bytes("C:\\FILES\\SFFILES.BBS"), c.listing ? c.listing : "(none)") << c.name;
+    EXPECT_EQ(bytes("C:\\FILES\\FILE_LST.OLD"), c.backup ? c.backup : "(none)") << c.name;
+    EXPECT_FALSE(fs.has("C:\\FILES\\NEW")) << c.name;
+    EXPECT_TRUE(fs.unflushed_directories().empty()) << c.name;
+  }
 }
 
 }  // namespace

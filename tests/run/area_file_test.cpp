@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "board/channel_numbers.h"
 #include "io/channels.h"
 #include "io/memory_file_system.h"
+#include "io/stop.h"
 
 namespace listomat {
 namespace {
@@ -72,7 +74,7 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
   const Case cases[] = {
       {"1,000 bytes hold 3 areas", "C:\\BBS\\", true, 1000, 3},
       {"exactly two records", "C:\\BBS\\", true, 512, 2},
-      {"missing file is created empty", "C:\\BBS\\", false, 0, 0},
+      {"an empty file: no areas", "C:\\BBS\\", true, 0, 0},
       {"empty data directory: current directory", "", true, 256, 1},
   };
   for (const Case& c : cases) {
@@ -89,7 +91,7 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
     Channels channels(fs, DosCwd{});
 
     EXPECT_EQ(open_area_file(channels, c.data_directory), c.want) << c.name;
-    EXPECT_TRUE(channels.is_open(kAreaFileChannel)) << c.name;
+    EXPECT_TRUE(channels.is_open(channel::kAreaFile)) << c.name;
     EXPECT_TRUE(fs.has(path)) << c.name;
     EXPECT_EQ(fs.get(path), bytes) << c.name;  // never written
     for (long area = 1; area <= c.want; ++area) {
@@ -98,6 +100,26 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
       EXPECT_EQ(access_word(record), area) << c.name;
     }
     channels.close_all();
+  }
+}
+
+// A missing area file is never made: an empty one would make the run end as
+// if it had done its work, night after night.
+TEST(AreaFile, AMissingOneIsAStopThatNamesIt) {
+  for (const char* data_directory : {"C:\\BBS", "C:\\NODIR\\"}) {
+    MemoryFileSystem fs("C");
+    fs.add_directory("C:\\BBS");
+    Channels channels(fs, DosCwd{});
+    try {
+      open_area_file(channels, data_directory);
+      ADD_FAILURE() << data_directory << ": no stop";
+    } catch (const Stop& stop) {
+      EXPECT_EQ(stop.kind(), StopKind::NoAreaFile) << data_directory;
+      EXPECT_NE(stop.detail().find(std::string(data_directory) + "SFFAREA.DAT"),
+                std::string::npos)
+          << stop.detail();
+    }
+    EXPECT_TRUE(fs.files().empty()) << data_directory;
   }
 }
 

@@ -1,0 +1,47 @@
+#include "io/file_system.h"
+
+#include "io/dos_path.h"
+
+namespace listomat {
+
+bool same_file(const FileInfo& a, const FileInfo& b) {
+  if (a.exists && b.exists) return a.id == b.id;
+  return a.host_path == b.host_path;
+}
+
+std::string directory_of(std::string_view path) {
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return {};
+  if (slash <= 2) return std::string(path.substr(0, 3));
+  return std::string(path.substr(0, slash));
+}
+
+std::string hidden_name(std::string_view path, std::string_view tag) {
+  const std::size_t slash = path.rfind('\\');
+  const std::string_view dir = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::string hidden(dir);
+  hidden += ".~";
+  hidden += name;
+  hidden += '.';
+  hidden += tag;
+  return hidden;
+}
+
+bool is_hidden_name(std::string_view path) {
+  const std::size_t slash = path.rfind('\\');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // ".~" + an 8.3 name + "." + a tag of letters and digits: nothing else,
+  // so no text from outside can pass for one and reach past its directory.
+  if (name.size() < 5 || name[0] != '.' || name[1] != '~') return false;
+  const std::size_t dot = name.rfind('.');
+  if (dot <= 2 || dot + 1 == name.size()) return false;
+  for (char c : name.substr(dot + 1)) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  const std::string_view inner = name.substr(2, dot - 2);
+  return is_valid_8_3(inner) && inner.find('/') == std::string_view::npos;
+}
+
+}  // namespace listomat

@@ -1,0 +1,105 @@
+#include "io/host_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "io/host_errors.h"
+
+namespace listomat {
+
+int HostFile::fd() const {
+  if (!fd_) throw std::logic_error("host file used after close");
+  return fd_.get();
+}
+
+void HostFile::check_writable() const {
+  (void)fd();
+  if (!writable_) throw DosError(DosFailure::AccessError);
+}
+
+std::size_t HostFile::read(char* buf, std::size_t n) {
+  const std::size_t got = read_at(pos_, buf, n);
+  pos_ += got;
+  return got;
+}
+
+std::size_t HostFile::read_at(std::uint64_t pos, char* buf, std::size_t n) {
+  const int f = fd();
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t done = retry_interrupted(
+        [&] { return ::pread(f, buf + got, n - got, static_cast<off_t>(pos + got)); });
+    if (done < 0) fail_with(errno);
+    if (done == 0) break;
+    got += static_cast<std::size_t>(done);
+  }
+  return got;
+}
+
+void HostFile::write(const char* buf, std::size_t n) {
+  check_writable();
+  const int f = fd();
+  while (n > 0) {
+    const ssize_t done =
+        retry_interrupted([&] { return ::pwrite(f, buf, n, static_cast<off_t>(pos_)); });
+    if (done < 0) fail_with(errno);
+    if (done == 0) throw DosError(DosFailure::DiskFull);
+    buf += done;
+    pos_ += static_cast<std::uint64_t>(done);
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+std::uint64_t HostFile::size() {
+  struct stat st {};
+  if (::fstat(fd(), &st) != 0) fail_with(errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void HostFile::seek(std::uint64_t pos) {
+  (void)fd();
+  pos_ = pos;
+}
+
+void HostFile::truncate(std::uint64_t length) {
+  check_writable();
+  const int f = fd();
+  if (retry_interrupted([&] { return ::ftruncate(f, static_cast<off_t>(length)); }) != 0) {
+    fail_with(errno);
+  }
+}
+
+void HostFile::sync() {
+  const int f = fd();
+  // A file's own flush failing is a failure, EINVAL included: only a
+  // directory that cannot be flushed may be passed over.
+  if (retry_interrupted([&] { return ::fsync(f); }) != 0) fail_with(errno);
+}
+
+void HostFile::sync_data() {
+  const int f = fd();
+  if (retry_interrupted([&] { return ::fdatasync(f); }) != 0) fail_with(errno);
+}
+
+FileId HostFile::id() {
+  struct stat st {};
+  if (::fstat(fd(), &st) != 0) fail_with(errno);
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void HostFile::take_attributes(const FileInfo& like) {
+  const int f = fd();
+  // The owner first: changing it may clear set-id bits that the mode then
+  // puts back. A run that may not give a file away keeps its own ownership.
+  if (::fchown(f, like.owner, like.group) != 0 && errno != EPERM) fail_with(errno);
+  if (::fchmod(f, like.mode & 07777) != 0 && errno != EPERM) fail_with(errno);
+}
+
+void HostFile::close() {
+  (void)fd();
+  if (const int error = fd_.close()) fail_with(error);
+}
+
+}  // namespace listomat

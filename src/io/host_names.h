@@ -1,0 +1,46 @@
+// Where a DOS path lies on the host. A path is found component by component,
+// letters matched without regard to case, so a board copied from a DOS
+// machine works as it lies on disk. Host names that are not 8.3 names are
+// never reached, except the run's own hidden names (".~SFFILES.BBS.lmtmp"),
+// taken as they are written.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "io/drive_map.h"
+
+namespace listomat {
+
+class HostNames {
+ public:
+  explicit HostNames(DriveMap drives) : drives_(std::move(drives)) {}
+
+  struct Location {
+    std::string dir;     // host directory holding the entry
+    std::string name;    // host name of the entry; empty for a drive root
+    bool found = false;  // an entry of that name exists
+    std::string host_path() const;
+  };
+
+  // A directory on the way is the entry spelt as the DOS name (upper case),
+  // else the first in byte order whose letters match. The last component
+  // must match one host name at most: two ("SFFILES.BBS" and "sffiles.bbs")
+  // fail with "File has several host names", since the run could not tell
+  // which of them the board means. A missing last component gets the
+  // spelling it had when this run last found it (a listing moved away comes
+  // back under its own name), else the upper-case DOS name. Throws "Path not
+  // found" for an unmapped drive or a missing directory on the way.
+  Location locate(const std::string& path);
+
+  const DriveMap& drives() const { return drives_; }
+
+ private:
+  DriveMap drives_;
+  // "host dir" + '/' + "DOS NAME" -> the host spelling it was found under.
+  std::map<std::string, std::string> spellings_;
+};
+
+std::string join_host_path(const std::string& dir, const std::string& name);
+
+}  // namespace listomat
