@@ -214,6 +214,17 @@ void Channels::open(int channel, std::string_view path, ChannelMode mode,
     }
     channels_[static_cast<std::size_t>(channel)] = std::move(c);
   } catch (const DosError& e) {
+    // A file made by an opening that then failed is the run's own: it goes.
+    if (e.effect_may_have_happened() &&
+        (mode == ChannelMode::Write || mode == ChannelMode::Scratch)) {
+      try {
+        const std::string made =
+            mode == ChannelMode::Write ? hidden_name(normalise(path), "lmtmp") : normalise(path);
+        if (fs_.exists(made)) fs_.remove(made);
+      } catch (const DosError&) {
+        // A leftover is replaced when that file is next written.
+      }
+    }
     fail(e, where);
   }
 }

@@ -25,11 +25,15 @@ auto FaultyFileSystem::step(const std::string& what, Call call) -> decltype(call
   if (hook_) hook_(n, what);
   const auto planned = failures_.find(n);
   if (planned != failures_.end() && planned->second.timing == FaultTiming::Before) {
+    ++thrown_;
     throw DosError(planned->second.failure);
   }
   auto after = [&] {
     if (after_hook_) after_hook_(n, what);
-    if (planned != failures_.end()) throw DosError::after_effect(planned->second.failure);
+    if (planned != failures_.end()) {
+      ++thrown_;
+      throw DosError::after_effect(planned->second.failure);
+    }
   };
   if constexpr (std::is_void_v<decltype(call())>) {
     call();

@@ -41,6 +41,9 @@ class FaultyFileSystem : public FileSystem {
   }
   // How many operations have been made (the failed ones included).
   long operations() const { return count_; }
+  // How many planned failures were thrown. One planned after its operation's
+  // effect is not, when the operation failed by itself.
+  long failures_thrown() const { return thrown_; }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   void rename(const std::string& from, const std::string& to, Replace replace) override;
@@ -65,6 +68,7 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(long, const std::string&)> hook_;
   std::function<void(long, const std::string&)> after_hook_;
   long count_ = 0;
+  long thrown_ = 0;
 };
 
 }  // namespace listomat

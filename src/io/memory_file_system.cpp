@@ -272,6 +272,12 @@ std::set<std::string> MemoryFileSystem::files() const {
   return paths;
 }
 
+std::optional<std::string> MemoryFileSystem::on_disk(const std::string& path) const {
+  const auto found = disk_names_.find(path);
+  if (found == disk_names_.end()) return std::nullopt;
+  return found->second->on_disk;
+}
+
 void MemoryFileSystem::restore_power(const Survival& survival) {
   for (auto& [directory, changes] : unflushed_) {
     const auto chosen = survival.kept_name_changes.find(directory);

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ class MemoryFileSystem : public FileSystem {
   void set_read_only(const std::string& path, bool read_only = true);
   // Every file path, in order.
   std::set<std::string> files() const;
+  // What a power cut now would leave under `path` at worst: the flushed bytes
+  // under a flushed name, or nothing.
+  std::optional<std::string> on_disk(const std::string& path) const;
 
   // From now on every operation fails with "Disk not ready" and changes
   // nothing, as when the power goes.

@@ -19,14 +19,20 @@ void swap_in(RunState& state, const AreaNames& names) {
   // Everything the move will touch is looked at first, so a listing that is
   // not a plain file, or a name with several host spellings, stops the run
   // before anything in the area changes.
-  const FileInfo listing = ch.stat(names.listing);
   const std::string move = "rename " + ch.normalise(names.listing) + " to " +
                            ch.normalise(names.backup);
-  if (!listing.exists) throw DosError(DosFailure::FileNotFound, move);
-  if (!listing.regular) throw DosError(DosFailure::AccessError, move);
-  const FileInfo backup = ch.stat(names.backup);
-  if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError, move);
-  (void)ch.stat(names.repass);
+  FileInfo listing, backup;
+  try {
+    listing = ch.file_system().stat(ch.normalise(names.listing));
+    if (!listing.exists) throw DosError(DosFailure::FileNotFound);
+    if (!listing.regular) throw DosError(DosFailure::AccessError);
+    backup = ch.file_system().stat(ch.normalise(names.backup));
+    if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError);
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+    throw DosError(error.failure(), move);
+  }
+  (void)ch.stat(names.repass);  // one host name at most
 
   AreaRecord record;
   record.area = state.area;

@@ -26,8 +26,14 @@ long open_area_file(Channels& channels, std::string_view data_directory) {
   path += "SFFAREA.DAT";
   // A missing area file is never made: an empty one would have the run end
   // as if it had done its work, night after night.
-  const FileInfo file = channels.stat(path);
-  if (!file.exists) {
+  bool missing = false;
+  try {
+    missing = !channels.stat(path).exists;
+  } catch (const DosError& error) {
+    if (error.failure() != DosFailure::PathNotFound) throw;
+    missing = true;
+  }
+  if (missing) {
     throw Stop(StopKind::NoAreaFile)
         .with_detail("The area file " + channels.normalise(path) + " is missing.");
   }

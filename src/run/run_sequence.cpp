@@ -65,18 +65,26 @@ void check_master_list_is_its_own(RunState& state) {
     }
   }
   if (!writes) return;
+  // A name that leads nowhere (a bad name, a missing directory) is no file of
+  // the run: its own step reports it. Any other failure is reported here.
+  auto unreachable = [](const DosError& error) {
+    return error.failure() == DosFailure::PathNotFound ||
+           error.failure() == DosFailure::BadFileName;
+  };
   FileInfo master;
   try {
     master = ch.stat(c.master_list_path);
-  } catch (const DosError&) {
-    return;  // a master list that cannot be made stops the run when it is started
+  } catch (const DosError& error) {
+    if (unreachable(error)) return;  // the master list's start reports it
+    throw;
   }
   for (const std::string& name : names) {
     FileInfo other;
     try {
       other = ch.stat(name);
-    } catch (const DosError&) {
-      continue;  // a name that cannot be reached is no master list either
+    } catch (const DosError& error) {
+      if (unreachable(error)) continue;
+      throw;
     }
     if (same_file(master, other)) {
       throw Stop(StopKind::MissingInformation)

@@ -125,7 +125,8 @@ TEST(ChannelFiles, RecordsWriteModeAndWhatMayBeOpenAtOnce) {
   } refused[] = {
       {"channel in use", [&] { ch.open(3, "OTHER.TXT", ChannelMode::Read); }},
       {"file open for writing elsewhere", [&] { ch.open(4, "out.txt", ChannelMode::Read); }},
-      {"rename of an open file", [&] { ch.rename("OUT.TXT", "X.TXT"); }},
+      {"rename of an open file", [&] { ch.rename("R.DAT", "X.TXT"); }},
+      {"rename onto a file being written", [&] { ch.rename("R.DAT", "OUT.TXT", Replace::Yes); }},
       {"delete of an open file", [&] { ch.remove("R.DAT"); }},
   };
   for (const auto& c : refused) {

@@ -144,7 +144,7 @@ check_full_run() {
   done
   while IFS= read -r f; do
     fail "left behind: ${f#"$work"/}"
-  done < <(find "$board" "$master_dir" \( -name 'LISTOMA?.TMP' -o -name '.~*.lmtmp' -o -name LISTOMAT.RUN \))
+  done < <(find "$board" "$master_dir" \( -name 'LISTOMA?.TMP' -o -name '.~*' -o -name LISTOMAT.RUN \))
 }
 
 # Gives both disks room, runs again, and checks the listings and the master

@@ -159,7 +159,7 @@ check_rerun() {
   done
   while IFS= read -r f; do
     fail "left behind: ${f#"$board"/}"
-  done < <(find "$board" \( -name 'LISTOMA?.TMP' -o -name '.~*.lmtmp' -o -name LISTOMAT.RUN \))
+  done < <(find "$board" \( -name 'LISTOMA?.TMP' -o -name '.~*' -o -name LISTOMAT.RUN \))
   if ! file_list "$board" | cmp -s - "$work/clean.files"; then
     fail "the files differ from the clean run's: $(file_list "$board" | diff "$work/clean.files" - | grep '^[<>]' | tr '\n' ' ')"
   fi
@@ -171,10 +171,11 @@ inspect_killed() {
   local rel
   record_area=""
   inside=0
-  # The record's data ends at its first Ctrl-Z; an emptied record (all
-  # Ctrl-Z) names no area: the killed run was between two areas.
+  # The record's text ends at its first Ctrl-Z and begins "AREA n"; an
+  # emptied record (all Ctrl-Z) names no area: the killed run was between
+  # two areas.
   if [ -f "$board/BBS/LISTOMAT.RUN" ]; then
-    record_area=$(sed -n '1{s/\x1a.*//;s/\r//;p;q}' "$board/BBS/LISTOMAT.RUN")
+    record_area=$(sed -n '1{s/\x1a.*//;s/\r//;s/^AREA //;p;q}' "$board/BBS/LISTOMAT.RUN")
     [ -n "$record_area" ] && inside=1
   fi
   for rel in "${backups[@]}"; do

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/faulty_file_system.h"
+#include "resort/area_record.h"
 #include "support/board.h"
 
 namespace listomat::test {
@@ -71,28 +72,32 @@ TEST(Recovery, RecordOfAnotherRunIsNeverTouched) {
   }
 }
 
-TEST(Recovery, RecordIsOnDiskBeforeEachRenameAndGoneAfterTheRun) {
+// Before a listing moves aside, the record on disk names its area and the
+// files a later run needs to tell its listings apart.
+TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
   MemoryBoard board;
   board.add_area(0, kDir, crlf({"H1", "H2", "B", "A"}));
   board.add_area(0, "C:\\OTHER\\", crlf({"H1", "H2", "D", "C"}));
   board.prepare();
   FaultyFileSystem watching(board.fs);
-  bool flushed = false;  // the record was flushed since it was last written
-  std::vector<std::string> at_renames;
+  std::vector<std::string> at_moves;
   watching.set_hook([&](long, const std::string& what) {
-    if (what == "write C:\\BBS\\LISTOMAT.RUN") flushed = false;
-    if (what == "sync C:\\BBS\\LISTOMAT.RUN" || what == "close C:\\BBS\\LISTOMAT.RUN") {
-      flushed = true;
-    }
-    if (what.rfind("rename ", 0) == 0) {
-      const std::string record = board.fs.get("C:\\BBS\\LISTOMAT.RUN");
-      at_renames.push_back((flushed ? "flushed " : "not flushed ") +
-                           record.substr(0, record.find('\x1a')));
+    for (const std::string dir : {kDir, std::string("C:\\OTHER\\")}) {
+      if (what != "rename " + dir + "SFFILES.BBS " + dir + "FILE_LST.OLD") continue;
+      const auto record = board.fs.on_disk("C:\\BBS\\LISTOMAT.RUN");
+      const auto area = record ? parse_area_record(*record) : std::nullopt;
+      if (!area) {
+        at_moves.push_back("no record on disk");
+        continue;
+      }
+      const FileInfo listing = board.fs.stat(dir + "SFFILES.BBS");
+      at_moves.push_back(std::to_string(area->area) + " " + area->directory +
+                         (area->knows_files && area->listing == listing.id ? " knows it" : ""));
     }
   });
   ASSERT_EQ(board.run_through(watching).status, 0);
-  EXPECT_EQ(at_renames, (std::vector<std::string>{"flushed " + crlf({"1", kDir}),
-                                                  "flushed " + crlf({"2", "C:\\OTHER\\"})}));
+  EXPECT_EQ(at_moves, (std::vector<std::string>{"1 " + kDir + " knows it",
+                                                "2 C:\\OTHER\\ knows it"}));
   EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
 }
 

@@ -154,6 +154,33 @@ TEST(ResortFlow, FailuresThatAreNotAnExistingBackupAreReportedAsTheyAre) {
   }
 }
 
+// An empty area, or one not yet filled up to its header lines, must not end
+// the night for every area after it: its lines are all header lines.
+TEST(ResortFlow, ListingShorterThanItsHeaderLinesIsKeptAsItIs) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty", {}},
+      {"one line of three", {"== New area =="}},
+      {"exactly the header lines", {"one", "two", "three"}},
+  };
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    board.config.header_lines = "3";
+    board.add_area(0, kDir, crlf(c.lines));
+    board.add_area(0, "C:\\OTHER\\", crlf({"h1", "h2", "h3", "B", "A"}));
+    RunResult r = board.run();
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.log;
+    EXPECT_EQ(board.listing(kDir), crlf(c.lines)) << c.name;
+    EXPECT_EQ(board.listing("C:\\OTHER\\"), crlf({"h1", "h2", "h3", "A", "B"})) << c.name;
+    const std::string master = board.fs.get("C:\\BBS\\ALLFILES.TXT");
+    EXPECT_NE(master.find(board.header + crlf(c.lines) + crlf({"h1", "h2", "h3", "A", "B"})),
+              std::string::npos)
+        << c.name << "\n" << master;
+  }
+}
+
 TEST(ResortFlow, ListingCutShortIsPutBack) {
   const struct {
     const char* name;
@@ -162,8 +189,10 @@ TEST(ResortFlow, ListingCutShortIsPutBack) {
     int status;
     const char* message;
   } cases[] = {
-      {"shorter than its header lines", crlf({"only header"}), "3", 255,
-       "Input past end of file: read C:\\FILES\\FILE_LST.OLD"},
+      // Sorting would move the Ctrl-Z among the entries and hide the ones
+      // after it from the board.
+      {"data after a Ctrl-Z", crlf({"H", "B.ZIP"}) + "\x1a" + crlf({"A.ZIP hidden"}), "1", 255,
+       "Data follows a Ctrl-Z: read C:\\FILES\\FILE_LST.OLD"},
       {"more entries than the table holds",
        [] {
          std::vector<std::string> lines;
@@ -342,12 +371,14 @@ TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
   const auto original_entries = entries_of(original, 1);
 
   long total = 0;
+  std::vector<std::string> what;  // every operation of a clean run
   {
     MemoryBoard clean;
     clean.config.header_lines = "1";
     clean.add_area(0, kDir, original);
     clean.prepare();
     FaultyFileSystem counting(clean.fs);
+    counting.set_hook([&](long, const std::string& op) { what.push_back(op); });
     ASSERT_EQ(clean.run_through(counting).status, 0);
     total = counting.operations();
   }
@@ -360,7 +391,7 @@ TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
     FaultyFileSystem faulty(board.fs);
     faulty.fail_at(n, DosFailure::DiskFull);
     RunResult r = board.run_through(faulty);
-    SCOPED_TRACE("failing operation " + std::to_string(n));
+    SCOPED_TRACE("failing operation " + std::to_string(n) + ": " + what[n - 1]);
     EXPECT_NE(r.status, 0);
     const bool has_listing = board.fs.has(kDir + "SFFILES.BBS");
     const bool has_backup = board.fs.has(kDir + "FILE_LST.OLD");

@@ -106,7 +106,14 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
 // A missing area file is never made: an empty one would make the run end as
 // if it had done its work, night after night.
 TEST(AreaFile, AMissingOneIsAStopThatNamesIt) {
-  for (const char* data_directory : {"C:\\BBS", "C:\\NODIR\\"}) {
+  const struct {
+    const char* data_directory;
+    const char* named;
+  } cases[] = {
+      {"C:\\BBS", "C:\\BBSSFFAR.DAT"},  // a data directory without its backslash
+      {"C:\\NODIR\\", "C:\\NODIR\\SFFAREA.DAT"},
+  };
+  for (const auto& [data_directory, named] : cases) {
     MemoryFileSystem fs("C");
     fs.add_directory("C:\\BBS");
     Channels channels(fs, DosCwd{});
@@ -115,8 +122,7 @@ TEST(AreaFile, AMissingOneIsAStopThatNamesIt) {
       ADD_FAILURE() << data_directory << ": no stop";
     } catch (const Stop& stop) {
       EXPECT_EQ(stop.kind(), StopKind::NoAreaFile) << data_directory;
-      EXPECT_NE(stop.detail().find(std::string(data_directory) + "SFFAREA.DAT"),
-                std::string::npos)
+      EXPECT_NE(stop.detail().find(named), std::string::npos)
           << stop.detail();
     }
     EXPECT_TRUE(fs.files().empty()) << data_directory;

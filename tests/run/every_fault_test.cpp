@@ -187,60 +187,103 @@ std::string entry_difference(const ListingEntries& want, const ListingEntries& g
   return s.str();
 }
 
-// The step a file operation belongs to, told from the operations as the
-// faulty file system names them ("open C:\BBS\ALLFILES.TXT append", "write
-// C:\BBS\ALLFILES.TXT", ...), and the exit status a failure in it calls for:
-// the master-list start works on the master header and the master list opened
-// for writing; the master append reads an area's listing into the master list
-// opened for appending; the CD-ROM copy reads a CD-ROM listing into it. Every
-// other operation ends the run through the failure report.
-class StepTracker {
- public:
-  int status_of(const std::string& what) {
-    std::istringstream words(what);
-    std::string verb, path, mode;
-    words >> verb >> path >> mode;
-    if (verb == "open") {
-      int status = kFailureReport;
-      const bool cdrom = path.rfind(kCdromDirectory, 0) == 0;
-      if (path == kHeader || (path == kMaster && mode == "write")) {
-        status = kMissingInformation;
-      } else if (cdrom) {
-        status = kCdromStop;
-        cdrom_listing_open_ = true;
-      } else if (path == kMaster && mode == "append") {
-        status = cdrom_listing_open_ ? kCdromStop : kMergeFailed;
-      } else if (ends_with(path, "\\SFFILES.BBS") && mode == "read") {
-        status = kMergeFailed;
-      }
-      opened_[path] = status;
-      return status;
-    }
-    const auto found = opened_.find(path);
-    // Renames, removals, look-ups and locks name no open file.
-    if (found == opened_.end()) return kFailureReport;
-    const int status = found->second;
-    if (verb == "close") {
-      if (path.rfind(kCdromDirectory, 0) == 0) cdrom_listing_open_ = false;
-      opened_.erase(found);
-    }
-    return status;
-  }
-
- private:
-  static bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-  }
-  std::map<std::string, int> opened_;
-  bool cdrom_listing_open_ = false;
-};
-
-// The first path an operation names: "rename A B" gives A.
+// The first path an operation names: "rename A B" gives A. A file being
+// written under a hidden name stands for the name it will take, which is
+// the one the operator is told of: "C:\F\.~SFFILES.BBS.lmtmp" gives
+// "C:\F\SFFILES.BBS".
 std::string path_of_operation(const std::string& what) {
   std::istringstream words(what);
   std::string verb, path;
   words >> verb >> path;
+  const std::size_t slash = path.rfind('\\');
+  if (slash != std::string::npos && path.compare(slash + 1, 2, ".~") == 0) {
+    const std::size_t tag = path.rfind('.');
+    path = path.substr(0, slash + 1) + path.substr(slash + 3, tag - slash - 3);
+  }
   return path;
+}
+
+// The exit status a failure of each operation of a clean run calls for,
+// told from the operations as the faulty file system names them ("open
+// C:\\BBS\\.~ALLFILES.TXT.lmtmp create", "write ...", ...). The master-list
+// start works while the master header is open; the master append reads an
+// area's new listing into the master list; the CD-ROM copy reads a CD-ROM
+// listing into it; and the master list's naming at the end is the merge that
+// failed. A look-up (or removal of a leftover) made for an opening belongs to
+// that opening's step. Every other operation ends the run through the failure
+// report.
+std::vector<int> expected_statuses(const std::vector<std::string>& ops) {
+  struct Op {
+    std::string verb, path, second, dos;
+  };
+  std::vector<Op> parsed;
+  for (const std::string& what : ops) {
+    std::istringstream words(what);
+    Op op;
+    words >> op.verb >> op.path >> op.second;
+    op.dos = path_of_operation(what);
+    parsed.push_back(op);
+  }
+  auto starts = [](const std::string& s, const std::string& head) {
+    return s.rfind(head, 0) == 0;
+  };
+  auto ends = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  bool header_open = false, cdrom_open = false, listing_open = false;
+  auto open_status = [&](const Op& op) {
+    if (op.dos == kHeader || op.dos == kMaster) return kMissingInformation;
+    if (starts(op.dos, kCdromDirectory)) return kCdromStop;
+    if (ends(op.dos, "\\SFFILES.BBS") && op.second == "read") return kMergeFailed;
+    return kFailureReport;
+  };
+  std::vector<int> statuses;
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const Op& op = parsed[i];
+    int status = kFailureReport;
+    if (op.verb == "open") {
+      status = open_status(op);
+    } else if (op.verb == "stat" || op.verb == "remove") {
+      // The opening this look-up is made for, if any.
+      for (std::size_t k = i + 1; k < parsed.size(); ++k) {
+        const Op& next = parsed[k];
+        if (next.dos != op.dos) break;
+        if (next.verb == "open") {
+          status = open_status(next);
+          break;
+        }
+        if (next.verb != "stat" && next.verb != "remove") break;
+      }
+    } else if (op.verb == "rename" || op.verb == "sync_dir") {
+      const bool naming_master =
+          op.verb == "rename" ? op.dos == kMaster
+                              : i > 0 && parsed[i - 1].verb == "rename" && parsed[i - 1].dos == kMaster;
+      if (naming_master) status = kMergeFailed;
+    } else if (op.dos == kMaster) {
+      status = header_open ? kMissingInformation
+               : cdrom_open ? kCdromStop
+                            : kMergeFailed;
+    } else if (op.dos == kHeader) {
+      status = kMissingInformation;
+    } else if (starts(op.dos, kCdromDirectory)) {
+      status = kCdromStop;
+    } else if (listing_open && ends(op.dos, "\\SFFILES.BBS")) {
+      status = kMergeFailed;
+    }
+    statuses.push_back(status);
+    // What is open after this operation.
+    const bool opening = op.verb == "open";
+    const bool closing = op.verb == "close";
+    if (opening || closing) {
+      if (op.dos == kHeader) header_open = opening;
+      if (starts(op.dos, kCdromDirectory)) cdrom_open = opening;
+      if (ends(op.dos, "\\SFFILES.BBS") && (closing || op.second == "read") &&
+          op.path == op.dos) {
+        listing_open = opening;
+      }
+    }
+  }
+  return statuses;
 }
 
 const char* first_stop_line(int status) {
@@ -265,6 +308,7 @@ struct Case {
   const char* name;
   DosFailure failure;
   bool later_night;
+  FaultTiming timing = FaultTiming::Before;
 };
 
 // Shown by name when a case fails.
@@ -277,6 +321,10 @@ const Case cases[] = {
     {"DiskFullOnALaterNight", DosFailure::DiskFull, true},
     {"AccessErrorOnALaterNight", DosFailure::AccessError, true},
     {"DiskNotReadyOnALaterNight", DosFailure::DiskNotReady, true},
+    // The operation takes effect and then reports a failure, as a rename
+    // whose directory cannot be flushed does.
+    {"DiskNotReadyAfterTheEffect", DosFailure::DiskNotReady, false, FaultTiming::After},
+    {"DiskFullAfterTheEffectOnALaterNight", DosFailure::DiskFull, true, FaultTiming::After},
 };
 
 // The clean run on the untouched board, made once, through a faulty file
@@ -370,13 +418,13 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
     MemoryBoard board;
     sample().put_on(board, c.later_night);
     FaultyFileSystem faulty(board.fs);
-    faulty.fail_at(n, c.failure);
-    StepTracker steps;
+    faulty.fail_at(n, c.failure, c.timing);
+    const std::vector<int> statuses = expected_statuses(ref.what);
     std::string failing_what;
     int expected = kFailureReport;
     long last_record_removal = 0;
     faulty.set_hook([&](long at, const std::string& what) {
-      const int status = steps.status_of(what);
+      const int status = at <= static_cast<long>(statuses.size()) ? statuses[at - 1] : 0;
       if (at == n) {
         failing_what = what;
         expected = status;
@@ -385,6 +433,11 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
     });
     const RunResult r = board.run_through(faulty);
     ++endings[r.status];
+    // A failure planned after the effect of an operation that failed by
+    // itself (a rename onto a backup that exists) never comes: the run goes
+    // on as a clean one does, and must end as one.
+    const bool failed_here = faulty.failures_thrown() > 0;
+    if (!failed_here) expected = 0;
 
     std::vector<std::string> problems;
     auto problem = [&](const std::string& p) { problems.push_back(p); };
@@ -405,7 +458,9 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
         break;
       }
     }
-    if (said == std::string::npos) problem("no line \"" + message + ": ... " + path + "\"");
+    if (said == std::string::npos && failed_here) {
+      problem("no line \"" + message + ": ... " + path + "\"");
+    }
     if (const char* stop = first_stop_line(expected)) {
       const std::size_t stop_at = r.log.find(stop);
       if (stop_at == std::string::npos || said == std::string::npos || stop_at < said) {

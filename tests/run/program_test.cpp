@@ -90,6 +90,7 @@ TEST(Program, CurrentDirectoryOutsideEveryDriveOrNotAnEightThreeName) {
   board.write("BBS/LISTOMAT.CFG", ConfigItems{}.text());
   board.write("LISTOMAT.CFG", ConfigItems{}.text());
   board.write("BBS/HEADER.TXT", "");
+  board.write("BBS/SFFAREA.DAT", "");
   r = run_binary({"-d", "D=" + elsewhere.path(), "-d", "C=" + board.path(), "listomat.cfg"},
                  TempDir().path());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -118,9 +119,10 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
             "File Area: 1  Merging DONE!\n"
             "\n"
             "WERE ALL DONE!\n");
-  // The renamed listing's place is taken by a new file under the upper-case name.
-  EXPECT_FALSE(board.dir.exists("files/util/sffiles.bbs"));
-  EXPECT_EQ(board.dir.read("files/util/SFFILES.BBS"),
+  // The new listing takes the host name the old one had; the backup, a new
+  // name, is spelt in upper case.
+  EXPECT_FALSE(board.dir.exists("files/util/SFFILES.BBS"));
+  EXPECT_EQ(board.dir.read("files/util/sffiles.bbs"),
             crlf({"Utilities", "ARJ.EXE 2 a\x02more of arj", "ZIP.ZIP 1 z"}));
   EXPECT_TRUE(board.dir.exists("files/util/FILE_LST.OLD"));
   EXPECT_EQ(board.dir.read("files/Sysop/SFFILES.BBS"), crlf({"Sysop", "B", "A"}));
@@ -138,12 +140,11 @@ TEST(Program, FailureReportNamesTheFileOnStandardError) {
 
 TEST(Program, PutBackListingIsReplacedCleanlyByTheNextRun) {
   // A first run fails inside the area, so its listing is put back beside
-  // FILE_LST.OLD (linked where the host allows); the next run must still
-  // remove that backup and re-sort the listing.
-  ConfigItems config;
-  config.header_lines = "6";
-  HostBoard board(config);
-  const std::string original = crlf({"H1", "H2", "C", "A", "B"});
+  // FILE_LST.OLD (linked where the host allows); the operator mends the
+  // listing in place, which the backup's name shares; the next run must
+  // still remove that backup and re-sort the listing.
+  HostBoard board;
+  const std::string original = crlf({"H1", "H2", "C", "A"}) + "\x1a" + crlf({"B"});
   board.dir.write("FILES/SFFILES.BBS", original);
   board.areas(area_record(0, "C:\\FILES\\"));
   ProcessResult r = board.run({"listomat.cfg"});
@@ -158,13 +159,12 @@ TEST(Program, PutBackListingIsReplacedCleanlyByTheNextRun) {
   ASSERT_EQ(stat((board.dir.path() + "/FILES/FILE_LST.OLD").c_str(), &backup), 0);
   EXPECT_EQ(listing.st_ino, backup.st_ino) << "put back as a hard link, which needs no space";
 
-  ConfigItems fixed;
-  fixed.header_lines = "2";
-  board.dir.write("BBS/LISTOMAT.CFG", fixed.text());
+  const std::string mended = crlf({"H1", "H2", "C", "A", "B"});
+  board.dir.write("FILES/SFFILES.BBS", mended);
   r = board.run({"listomat.cfg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(board.dir.read("FILES/SFFILES.BBS"), crlf({"H1", "H2", "A", "B", "C"}));
-  EXPECT_EQ(board.dir.read("FILES/FILE_LST.OLD"), original);
+  EXPECT_EQ(board.dir.read("FILES/FILE_LST.OLD"), mended);
 }
 
 }  // namespace

@@ -66,13 +66,32 @@ TEST(RunSequence, EmptyAreaFileEndsNormally) {
   EXPECT_EQ(r.events, (std::vector<std::string>{"clear", "clear", "bell", "bell", "pause 18", "clear"}));
 }
 
-TEST(RunSequence, MissingAreaFileIsCreatedEmpty) {
-  MemoryBoard board;
-  board.prepare();
-  board.fs.remove("C:\\BBS\\SFFAREA.DAT");
-  RunResult r = run_in_memory(board.fs, "\\BBS", "listomat.cfg");
-  EXPECT_EQ(r.status, 0) << r.log;
-  EXPECT_EQ(board.fs.get("C:\\BBS\\SFFAREA.DAT"), "");
+// A run that finds no area file has nothing to do, and must not look like
+// success: the data directory written without its backslash ("C:\BBS") would
+// otherwise end "WERE ALL DONE!" every night.
+TEST(RunSequence, MissingAreaFileIsAStopThatNamesIt) {
+  const struct {
+    const char* name;
+    const char* data_directory;
+    const char* looked_for;
+  } cases[] = {
+      {"removed", "C:\\BBS\\", "C:\\BBS\\SFFAREA.DAT"},
+      {"data directory without its backslash", "C:\\BBS", "C:\\BBSSFFAR.DAT"},
+  };
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    board.config.data_directory = c.data_directory;
+    board.prepare();
+    board.fs.remove("C:\\BBS\\SFFAREA.DAT");
+    const auto before = board.fs.files();
+    RunResult r = run_in_memory(board.fs, "\\BBS", "listomat.cfg");
+    EXPECT_EQ(r.status, 66) << c.name << "\n" << r.log;
+    EXPECT_TRUE(appear_in_order(r.log, {std::string("The area file ") + c.looked_for + " is missing.",
+                                        "There are no areas to work on."}))
+        << c.name;
+    EXPECT_EQ(r.log.find("WERE ALL DONE!"), std::string::npos) << c.name;
+    EXPECT_EQ(board.fs.files(), before) << c.name << ": nothing is created";
+  }
 }
 
 TEST(RunSequence, StopsAndFailureReportAtStartUp) {
