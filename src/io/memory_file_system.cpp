@@ -107,6 +107,30 @@ MemoryFileSystem::MemoryFileSystem(std::string drives) {
   for (char d : drives) dirs_.insert(std::string{d, ':', '\\'});
 }
 
+std::unique_ptr<MemoryFileSystem> MemoryFileSystem::clone() const {
+  auto copy = std::make_unique<MemoryFileSystem>("");
+  copy->dirs_ = dirs_;
+  copy->next_inode_ = next_inode_;
+  copy->powered_ = powered_;
+  std::map<const Inode*, InodePtr> copies;
+  auto copied = [&copies](const InodePtr& inode) -> InodePtr {
+    if (!inode) return nullptr;
+    InodePtr& c = copies[inode.get()];
+    if (!c) c = std::make_shared<Inode>(*inode);
+    return c;
+  };
+  for (const auto& [path, inode] : names_) copy->names_[path] = copied(inode);
+  for (const auto& [path, inode] : disk_names_) copy->disk_names_[path] = copied(inode);
+  for (const auto& [dir, changes] : unflushed_) {
+    for (const NameChange& change : changes) {
+      NameChange c;
+      for (const auto& [path, inode] : change.paths) c.paths.emplace_back(path, copied(inode));
+      copy->unflushed_[dir].push_back(std::move(c));
+    }
+  }
+  return copy;
+}
+
 void MemoryFileSystem::check_power() const {
   if (!powered_) fail(DosFailure::DiskNotReady);
 }

@@ -28,6 +28,9 @@ class MemoryFileSystem : public FileSystem {
  public:
   // Drive roots "C:\" and so on exist from the start for the drives named.
   explicit MemoryFileSystem(std::string drives = "C");
+  // A copy that shares nothing with this one, changes not yet on disk and a
+  // cut power included; its files hold no lock.
+  std::unique_ptr<MemoryFileSystem> clone() const;
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   void rename(const std::string& from, const std::string& to, Replace replace) override;
