@@ -2,7 +2,9 @@
 // off inside an area makes the next run put that area's listing back first.
 #include <gtest/gtest.h>
 
+#include "io/dos_error.h"
 #include "io/faulty_file_system.h"
+#include "io/memory_file_system.h"
 #include "resort/area_record.h"
 #include "support/board.h"
 
@@ -99,6 +101,95 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
   EXPECT_EQ(at_moves, (std::vector<std::string>{"1 " + kDir + " knows it",
                                                 "2 C:\\OTHER\\ knows it"}));
   EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
+}
+
+// Fails every way of putting the listing of kDir back under its name (a hard
+// link, a rename, a copy) once the listing has moved aside.
+void refuse_put_back(FaultyFileSystem& fs, bool& moved) {
+  fs.set_hook([&moved](long, const std::string& what) {
+    if (what == "rename " + kDir + "SFFILES.BBS " + kDir + "FILE_LST.OLD") moved = true;
+    if (!moved) return;
+    if (what == "link " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS" ||
+        what == "rename " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS" ||
+        what == "open " + kDir + ".~SFFILES.BBS.lmtmp create") {
+      throw DosError(DosFailure::DiskNotReady);
+    }
+  });
+}
+
+// When the listing cannot be put back, the record is all that tells the next
+// run where it is: it stays, at a stop and at recovery alike, until a run
+// has made the listing whole.
+TEST(Recovery, RecordStaysWhileAListingCannotBePutBack) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 700; ++i) lines.push_back("F" + std::to_string(1000 + i) + ".ZIP");
+  const std::string too_many = crlf(lines);
+  const struct {
+    const char* name;
+    bool at_recovery;
+  } cases[] = {{"at a stop", false}, {"at recovery", true}};
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    board.config.header_lines = "0";
+    board.add_area(0, kDir, too_many);
+    board.prepare();
+    if (c.at_recovery) {
+      // What a run killed inside the area leaves.
+      board.fs.rename(kDir + "SFFILES.BBS", kDir + "FILE_LST.OLD", Replace::No);
+      board.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"1", kDir}));
+    }
+    FaultyFileSystem faulty(board.fs);
+    bool moved = c.at_recovery;
+    refuse_put_back(faulty, moved);
+    const RunResult r = board.run_through(faulty);
+    EXPECT_EQ(r.status, c.at_recovery ? 255 : 6) << c.name << "\n" << r.log;
+    EXPECT_NE(r.log.find("the listing is in " + kDir + "FILE_LST.OLD"), std::string::npos)
+        << c.name << "\n" << r.log;
+    ASSERT_FALSE(board.fs.has(kDir + "SFFILES.BBS")) << c.name;
+    ASSERT_TRUE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
+    const auto record = parse_area_record(board.fs.get("C:\\BBS\\LISTOMAT.RUN"));
+    ASSERT_TRUE(record.has_value()) << c.name;
+    EXPECT_EQ(record->directory, kDir) << c.name;
+
+    // A later run that can put it back does so, and then has its stop again.
+    const RunResult next = board.run();
+    EXPECT_NE(next.log.find("Recovering File Area 1 from an interrupted run: Restored"),
+              std::string::npos)
+        << c.name << "\n" << next.log;
+    EXPECT_EQ(board.listing(kDir), too_many) << c.name;
+    EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
+  }
+}
+
+// Once an area is finished the record names it no more: a run killed before
+// the next area moves its listing must not take that area's listing, which
+// the board may since have written anew, for one it never saw.
+TEST(Recovery, RecordIsEmptiedWhenAnAreaIsFinished) {
+  MemoryBoard board;
+  const std::string other = "C:\\OTHER\\";
+  board.add_area(0, kDir, crlf({"H1", "H2", "B", "A"}));
+  board.add_area(0, other, crlf({"H1", "H2", "D", "C"}));
+  board.prepare();
+  FaultyFileSystem killing(board.fs);
+  killing.set_hook([&](long, const std::string& what) {
+    // Between the two areas: the first is sorted and being read into the
+    // master list.
+    if (what == "open " + kDir + "SFFILES.BBS read") board.fs.cut_power();
+  });
+  board.run_through(killing);
+  MemoryFileSystem::Survival as_after_a_kill;
+  as_after_a_kill.others = -1;
+  as_after_a_kill.file_bytes = true;
+  board.fs.restore_power(as_after_a_kill);
+  // The board rewrites the first area's listing as a new file, as an editor does.
+  const std::string sorted = board.listing(kDir);
+  board.fs.put(kDir + "SFFILES.BBS", sorted);
+
+  const RunResult next = board.run();
+  ASSERT_EQ(next.status, 0) << next.log;
+  EXPECT_EQ(next.log.find("Recovering File Area 1"), std::string::npos) << next.log;
+  EXPECT_EQ(board.listing(kDir), crlf({"H1", "H2", "A", "B"}));
+  EXPECT_EQ(board.listing(other), crlf({"H1", "H2", "C", "D"}));
 }
 
 }  // namespace
