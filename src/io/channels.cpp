@@ -66,6 +66,7 @@ struct Channels::Channel {
   FileInfo before;        // writing: what the name held at the opening
   bool created = false;   // appending: this opening made the file
   bool unsynced = false;  // record access: written since the last flush
+  bool on_disk = false;   // writing: flushed, with nothing written since
   std::size_t record_length = 0;
   // Reading: bytes read ahead and how far they are used.
   std::unique_ptr<char[]> in;
@@ -233,7 +234,24 @@ void Channels::flush_out(Channel& c) {
   if (c.out.empty()) return;
   c.file->write(c.out.data(), c.out.size());
   c.out.clear();
+  c.on_disk = false;
   if (c.mode == ChannelMode::Record) c.unsynced = true;
+}
+
+void Channels::flush_to_disk(int channel) {
+  Channel& c = get(channel, "flush");
+  const std::string where = "close " + c.path;
+  check_interrupt("", where);
+  if (c.mode != ChannelMode::Write) return;
+  try {
+    flush_out(c);
+    // The new file keeps the owner and permissions of the one it replaces.
+    if (c.before.exists) c.file->take_attributes(c.before);
+    c.file->sync();
+    c.on_disk = true;
+  } catch (const DosError& e) {
+    fail(e, where);
+  }
 }
 
 void Channels::close(int channel, Replace replace) {
@@ -259,9 +277,11 @@ void Channels::close(int channel, Replace replace) {
         if (owned->created) fs_.sync_directory(directory_of(owned->path));
         break;
       case ChannelMode::Write:
-        // The new file keeps the owner and permissions of the one it replaces.
-        if (owned->before.exists) owned->file->take_attributes(owned->before);
-        owned->file->sync();
+        if (!owned->on_disk) {
+          // The new file keeps the owner and permissions of the one it replaces.
+          if (owned->before.exists) owned->file->take_attributes(owned->before);
+          owned->file->sync();
+        }
         owned->file->close();
         try {
           fs_.rename(owned->temporary, owned->path, replace);

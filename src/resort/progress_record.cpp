@@ -206,6 +206,19 @@ PutBack put_back_listing(RunState& state, const AreaNames& names,
         result.line = "Restored " + names.listing + " from " + names.backup + " and " +
                       std::to_string(lines) + (lines == 1 ? " line" : " lines") +
                       " uploaded meanwhile.";
+        // The backup holds what the listing holds again, uploads and all, as
+        // after any put-back; where that cannot be made, it keeps what it had.
+        const std::string twin = hidden_name(names.backup, "lmlnk");
+        try {
+          if (ch.exists(twin)) ch.remove(twin);
+          ch.link(names.listing, twin);
+          ch.rename(twin, names.backup, Replace::Yes);
+        } catch (const DosError&) {
+          try {
+            if (ch.exists(twin)) ch.remove(twin);
+          } catch (const DosError&) {
+          }
+        }
         // The uploads' lines are in the listing now; their files go.
         for (int k = uploads; k >= 1; --k) ch.remove(names.upload(k));
       }

@@ -39,10 +39,12 @@ void resort_area(RunState& state) {
       merge_chunks(state, names);
     }
 
-    // Before the new listing takes its name: the board may have appended to
-    // the old listing through a descriptor it held, or made a new listing
-    // under the name for an upload. Either way the area is sorted again with
-    // those lines; the new listing never replaces what it does not hold.
+    // Just before the new listing takes its name (its bytes already on
+    // disk): the board may have appended to the old listing through a
+    // descriptor it held, or made a new listing under the name for an
+    // upload. Either way the area is sorted again with those lines; the new
+    // listing never replaces what it does not hold.
+    ch.flush_to_disk(channel::kListing);
     bool grown = ch.stat(names.backup).size > ch.bytes_read(channel::kBackup);
     bool arrived = !grown && ch.exists(names.listing);
     if (!grown && !arrived) {

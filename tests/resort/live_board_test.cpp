@@ -1,0 +1,213 @@
+// A live board: callers on other nodes go on uploading while the nightly run
+// sorts, and the board appends each upload's entry to the area's listing,
+// making a new SFFILES.BBS when the old one has moved aside, or writing
+// through a descriptor it opened before the move. Whenever an upload comes,
+// its line must end up in the area's listing, with every old entry, and the
+// next night must be as a clean night on the listing plus the uploads.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "io/faulty_file_system.h"
+#include "io/interrupt.h"
+#include "io/memory_file_system.h"
+#include "support/board.h"
+
+namespace listomat::test {
+namespace {
+
+const std::string M(1, kMarker);
+const std::string kSmall = "C:\\FILES\\SMALL\\";
+const std::string kBig = "C:\\FILES\\BIG\\";
+
+std::string entry_line(const std::string& name, std::size_t length) {
+  std::string line = name + " ";
+  line.resize(length, '.');
+  return line;
+}
+
+std::string big_listing() {
+  std::vector<std::string> lines{"== Big =="};
+  for (int i = 629; i >= 0; --i) {
+    lines.push_back(entry_line("F" + std::to_string(10000 + i) + ".ZIP", 98));
+    if (i % 25 == 0) lines.push_back(M + "continued");
+  }
+  return crlf(lines);
+}
+
+const std::string kSmallListing = crlf({"== Small ==", "ZIP.ZIP 1 z", "ARJ.EXE 2 a", M + "more"});
+
+// A board of a small area and one large enough to spill into two chunks,
+// with `uploads` appended to the listing of `dir` before the night (the
+// board a clean night is compared with).
+void make_board(MemoryBoard& b, const std::string& dir = "", const std::string& uploads = "") {
+  b.config.header_lines = "1";
+  b.add_area(0, kSmall, kSmallListing + (dir == kSmall ? uploads : ""));
+  b.add_area(0, kBig, big_listing() + (dir == kBig ? uploads : ""));
+  b.prepare();
+}
+
+// What a clean night makes of the board with the uploads already in.
+std::string clean_listing(const std::string& dir, const std::string& uploads) {
+  MemoryBoard b;
+  make_board(b, dir, uploads);
+  EXPECT_EQ(b.run().status, 0);
+  return b.listing(dir);
+}
+
+// The board's way of adding an upload: appended to the listing, which is
+// made when it is not there.
+void upload(MemoryFileSystem& fs, const std::string& dir, const std::string& lines) {
+  auto f = fs.open(dir + "SFFILES.BBS", OpenMode::Append);
+  f->write(lines.data(), lines.size());
+  f->close();
+}
+
+TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
+  const std::string one = crlf({"UPLOAD.ZIP 1234 uploaded during the night"});
+  const std::string two = crlf({"AAA.ZIP 1 first upload", M + "its second line", "ZZZ.ZIP 2 last"});
+  enum How { NewListing, HeldOpen };
+  const struct {
+    const char* name;
+    std::string dir;
+    std::string at;  // the operation the upload comes before (or after)
+    FaultTiming when;
+    How how;
+    std::string lines;
+    long taken;  // lines the log says were taken in
+    std::string armed_by = "";  // an operation that must have come first
+  } cases[] = {
+      {"as soon as the listing moved aside", kBig,
+       "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD", FaultTiming::After, NewListing,
+       one, 1},
+      {"while the listing is read", kSmall, "read " + kSmall + "FILE_LST.OLD", FaultTiming::Before,
+       NewListing, two, 3},
+      {"during the spill", kBig, "open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before,
+       NewListing, two, 3},
+      {"during the merge", kBig, "open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before,
+       NewListing, one, 1},
+      {"just before the new listing takes its name", kSmall,
+       "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS", FaultTiming::Before,
+       NewListing, two, 3},
+      {"through a descriptor held since before the move, before it is read", kBig,
+       "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD", FaultTiming::After, HeldOpen,
+       one, 0},
+      {"through a held descriptor, during the merge", kBig,
+       "open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before, HeldOpen, one, 1},
+      {"through a held descriptor, the last moment before the naming", kSmall,
+       "stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, HeldOpen, two, 3,
+       "read " + kSmall + "FILE_LST.OLD"},
+  };
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    make_board(board);
+    std::unique_ptr<File> held;
+    if (c.how == HeldOpen) held = board.fs.open(c.dir + "SFFILES.BBS", OpenMode::Append);
+    FaultyFileSystem watching(board.fs);
+    bool done = false;
+    bool armed = c.armed_by.empty();
+    auto at = [&](long, const std::string& what) {
+      if (what == c.armed_by) armed = true;
+      if (done || !armed || what != c.at) return;
+      done = true;
+      if (c.how == HeldOpen) {
+        held->write(c.lines.data(), c.lines.size());
+      } else {
+        upload(board.fs, c.dir, c.lines);
+      }
+    };
+    if (c.when == FaultTiming::Before) {
+      watching.set_hook(at);
+    } else {
+      watching.set_after_hook(at);
+    }
+    const RunResult r = board.run_through(watching);
+    ASSERT_TRUE(done) << c.name;
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.log;
+    const std::string want = clean_listing(c.dir, c.lines);
+    EXPECT_EQ(board.listing(c.dir), want) << c.name;
+    if (c.taken == 0) {
+      EXPECT_EQ(r.log.find(" took in "), std::string::npos) << c.name << "\n" << r.log;
+    } else {
+      EXPECT_NE(r.log.find(" took in " + std::to_string(c.taken) +
+                           (c.taken == 1 ? " line" : " lines") + " uploaded during the run."),
+                std::string::npos)
+          << c.name << "\n" << r.log;
+    }
+    for (const std::string& f : board.fs.files()) {
+      EXPECT_EQ(f.find("\\.~"), std::string::npos) << c.name << ": left behind " << f;
+    }
+    // The next night is a clean night on the listing with its uploads.
+    held.reset();
+    const RunResult next = board.run();
+    EXPECT_EQ(next.status, 0) << c.name;
+    EXPECT_EQ(board.listing(c.dir), want) << c.name;
+    EXPECT_EQ(next.log.find("took in"), std::string::npos) << c.name;
+  }
+}
+
+// A stop's put-back keeps an upload that made a new listing meanwhile: the
+// listing and its backup both hold the old entries and the upload.
+TEST(LiveBoard, APutBackKeepsAnUploadThatCameMeanwhile) {
+  const std::string uploaded = crlf({"UPLOAD.ZIP 99 during the put-back"});
+  MemoryBoard board;
+  make_board(board);
+  FaultyFileSystem watching(board.fs);
+  watching.set_hook([&](long, const std::string& what) {
+    // SIGTERM while the listing is read: the area is put back...
+    if (what == "read " + kBig + "FILE_LST.OLD") request_interrupt(SIGTERM);
+    // ...and an upload comes just before the put-back.
+    if (what == "link " + kBig + "FILE_LST.OLD " + kBig + "SFFILES.BBS") {
+      upload(board.fs, kBig, uploaded);
+    }
+  });
+  const RunResult r = board.run_through(watching);
+  request_interrupt(0);
+  EXPECT_EQ(r.status, 143) << r.log;
+  EXPECT_NE(r.log.find("Restored " + kBig + "SFFILES.BBS from " + kBig +
+                       "FILE_LST.OLD and 1 line uploaded meanwhile."),
+            std::string::npos)
+      << r.log;
+  EXPECT_EQ(board.listing(kBig), big_listing() + uploaded);
+  EXPECT_EQ(board.backup(kBig), big_listing() + uploaded);
+  EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
+
+  const RunResult next = board.run();
+  ASSERT_EQ(next.status, 0) << next.log;
+  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploaded));
+}
+
+// A run killed right after it moved a listing aside, then uploads that make
+// a new listing, then the next night: recovery takes the new listing for
+// what it is, an upload, and keeps both its lines and the old entries.
+TEST(LiveBoard, RecoveryNeverTakesAnUploadForTheListing) {
+  const std::string uploads = crlf({"NEW1.ZIP 1 one", "NEW2.ZIP 2 two", "NEW3.ZIP 3 three"});
+  MemoryBoard board;
+  make_board(board);
+  FaultyFileSystem killing(board.fs);
+  killing.set_after_hook([&](long, const std::string& what) {
+    if (what == "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD") board.fs.cut_power();
+  });
+  board.run_through(killing);
+  MemoryFileSystem::Survival as_after_a_kill;
+  as_after_a_kill.others = -1;
+  as_after_a_kill.file_bytes = true;
+  board.fs.restore_power(as_after_a_kill);
+  ASSERT_FALSE(board.fs.has(kBig + "SFFILES.BBS"));
+  upload(board.fs, kBig, uploads);
+
+  const RunResult next = board.run();
+  ASSERT_EQ(next.status, 0) << next.log;
+  EXPECT_NE(next.log.find("Recovering File Area 2 from an interrupted run: Restored " + kBig +
+                          "SFFILES.BBS from " + kBig +
+                          "FILE_LST.OLD and 3 lines uploaded meanwhile."),
+            std::string::npos)
+      << next.log;
+  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploads));
+  // The night after is a clean night on the listing and its uploads.
+  EXPECT_EQ(board.run().status, 0);
+  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploads));
+}
+
+}  // namespace
+}  // namespace listomat::test
