@@ -376,7 +376,10 @@ export work listomat master
 export -f sweep_case run_on_board file_list
 # Arrays do not pass through the environment: the areas go one a line.
 printf '%s\n' "${areas[@]}" >"$work/areas"
-xargs -P "$jobs" -L 1 bash -c 'mapfile -t areas <"$work/areas"; sweep_case "$@"' _ <"$cases.numbered"
+# A case that ends abnormally leaves no status file, and the report says so.
+# shellcheck disable=SC2016
+xargs -P "$jobs" -L 1 bash -c 'mapfile -t areas <"$work/areas"; sweep_case "$@"' _ \
+  <"$cases.numbered" || true
 
 # The report: per night and system call, what was tried and how the runs
 # ended; then every failing case.
