@@ -3,6 +3,8 @@
 # the compiler and linker flags of dpkg-buildflags (all hardening on: stack
 # protector, _FORTIFY_SOURCE, relro and bind-now), no tests, then
 # cpack -G DEB, then lintian when it is there. Ends by naming the package.
+# Installs cmake, make, g++ and dpkg-dev when they are missing (apt-get as
+# root, sudo otherwise).
 #
 # Usage: packaging/build-deb.sh [BUILD_DIR]     (default: build-deb)
 # Extra cmake arguments in LISTOMAT_CMAKE_ARGS, e.g.
@@ -15,12 +17,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build-deb}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 
-for tool in cmake dpkg-buildflags dpkg-shlibdeps; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "build-deb: $tool is missing (apt-get install cmake g++ dpkg-dev)" >&2
-    exit 2
-  fi
-done
+# What a fresh Debian machine lacks for the build and the package.
+bash "$root/packaging/install-missing.sh" cmake make g++ dpkg-dev
 
 # The flags are taken in the source tree, so that -ffile-prefix-map maps it.
 cd "$root"
