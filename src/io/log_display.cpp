@@ -1,9 +1,11 @@
 // The display for a redirected standard output, as a nightly job's log: the
 // progress text as plain UTF-8 lines, nothing drawn, no sound and no waiting.
 // Stop and failure lines go to the error stream so they stand out in the log.
+#include <cerrno>
 #include <cstdio>
 
 #include "io/console.h"
+#include "io/interrupt.h"
 
 namespace listomat {
 
@@ -60,10 +62,18 @@ class LogDisplay : public Display {
 
   // A stream that failed once stays failed: its error is cleared so later
   // lines are still tried (a disk may have room again), and remembered.
+  // A write cut short by a signal is tried again, unless the signal asks
+  // the run to end.
   void flush() {
-    if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
-      failed_ = true;
+    for (int tries = 0;; ++tries) {
+      errno = 0;
+      if (std::fflush(stream_) == 0 && !std::ferror(stream_)) return;
+      const bool again = errno == EINTR && interrupt_signal() == 0 && tries < 8;
       std::clearerr(stream_);
+      if (!again) {
+        failed_ = true;
+        return;
+      }
     }
   }
 

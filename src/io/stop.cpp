@@ -1,5 +1,7 @@
 #include "io/stop.h"
 
+#include "board/exit_status.h"
+
 namespace listomat {
 
 StopTone Stop::tone() const {
@@ -40,15 +42,15 @@ std::vector<std::string> Stop::lines() const {
 
 int Stop::exit_status() const {
   switch (kind_) {
-    case StopKind::NoConfiguration: return 2;
-    case StopKind::BackupExists: return 3;
-    case StopKind::MissingInformation: return 4;
-    case StopKind::MergeFailed: return 5;
-    case StopKind::TooManyFiles: return 6;
-    case StopKind::CdromListing: return 7;
-    case StopKind::NoAreaFile: return 66;
+    case StopKind::NoConfiguration: return kExitUsage;
+    case StopKind::BackupExists: return kExitBackupExists;
+    case StopKind::MissingInformation: return kExitMissingInformation;
+    case StopKind::MergeFailed: return kExitMergeFailed;
+    case StopKind::TooManyFiles: return kExitTooManyFiles;
+    case StopKind::CdromListing: return kExitCdromListing;
+    case StopKind::NoAreaFile: return kExitNoAreaFile;
   }
-  return 1;
+  return kExitFailure;
 }
 
 }  // namespace listomat

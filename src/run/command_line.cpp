@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "board/exit_status.h"
+
 namespace listomat {
 
 namespace {
@@ -90,17 +92,7 @@ a mapped drive (the deepest mapping that holds it), e.g. C=/srv/bbs and
 mapped drive letter. DOS names are found on the host case-insensitively;
 host names that are not 8.3 names cannot be reached.
 
-Exit status:
-  0    normal end
-  2    no configuration file named, or a bad command line
-  3    FILE_LST.OLD exists and the backup policy is NO
-  4    the master header file is missing or the master list cannot be made
-  5    merging into the master list failed
-  6    a listing holds more entries than an area can take
-  7    a CD-ROM area's listing cannot be read
-  130  interrupted by Ctrl-C (143 by SIGTERM)
-  255  any other failure (the failure report says which file)
-)";
+)" + exit_status_lines();
 }
 
 }  // namespace listomat

@@ -80,6 +80,8 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     return console.output_failed() ? kExitOutputFailed : kExitNormal;
   } catch (const Stop& stop) {
     return make_stop(state, stop);
+  } catch (const BoardBusy& busy) {
+    return failure_report(state, busy.refusal.describe(), kExitBusy);
   } catch (const DosError& error) {
     return failure_report(state, error.describe(), failure_status(error));
   } catch (const std::exception& error) {

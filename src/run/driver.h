@@ -5,18 +5,12 @@
 
 #include <string>
 
+#include "board/exit_status.h"
 #include "io/console.h"
 #include "io/dos_path.h"
 #include "io/file_system.h"
 
 namespace listomat {
-
-enum ExitStatus {
-  kExitNormal = 0,
-  kExitUsage = 2,  // also the no-configuration stop
-  kExitOutputFailed = 74,  // the board's work was done, but its log was not all written
-  kExitFailure = 255,
-};
 
 // Runs LISTOMAT with the given command tail (the words after the options,
 // joined by spaces) and returns the exit status.

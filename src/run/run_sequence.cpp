@@ -94,18 +94,28 @@ void check_master_list_is_its_own(RunState& state) {
   }
 }
 
+// A lock another run holds ends this run at once, with its own status.
+std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
+  try {
+    return ch.lock(path);
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::PermissionDenied) throw BoardBusy{error};
+    throw;
+  }
+}
+
 }  // namespace
 
 void start_up(RunState& state) {
   // One run at a time from a base directory and on an area file: a second
   // run ends here before it touches anything.
-  state.locks.push_back(state.channels.lock(state.base_directory));
+  state.locks.push_back(take_lock(state.channels, state.base_directory));
   state.configuration_path = state.base_directory + "\\" + state.command_argument;
   state.config = read_configuration(state.channels, state.configuration_path);
   state.cdrom_directory = upper_case_cdrom(state.config.cdrom_directory);
   draw_title_screen(state.console);
   state.area_count = open_area_file(state.channels, state.config.data_directory);
-  state.locks.push_back(state.channels.lock(state.config.data_directory + "SFFAREA.DAT"));
+  state.locks.push_back(take_lock(state.channels, state.config.data_directory + "SFFAREA.DAT"));
   check_master_list_is_its_own(state);
   recover_interrupted_areas(state);
 }

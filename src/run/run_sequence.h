@@ -5,9 +5,15 @@
 
 #include <string>
 
+#include "io/dos_error.h"
 #include "run/run_state.h"
 
 namespace listomat {
+
+// Another run holds the board: the lock that refused this one.
+struct BoardBusy {
+  DosError refusal;
+};
 
 extern const char* const kAttributionLine;
 extern const char* const kVersionLine;

@@ -51,9 +51,10 @@
 #      re-sorted areas but the master list (the skipped area, the CD-ROM
 #      listings, the configuration, the area file, the header file) is as
 #      before the night;
-#  (b) the status is 0, 2 to 7 or 255 (a signal, or any other status, is a
-#      crash); with status 0 every listing, backup and the master list equal
-#      the clean run's;
+#  (b) the status is 0, 2 to 7, 74 or 255 (a signal, or any other status, is
+#      a crash); with status 0, or 74 (the work done but its log not all
+#      written), every listing, backup and the master list equal the clean
+#      run's;
 #  (c) one more run without strace ends with status 0, every listing and the
 #      master list equal the clean run's, each backup is the area's listing
 #      before the night or its sorted one, and no file is left that the clean
@@ -307,14 +308,14 @@ sweep_case() {
   done <"$work/night$night/fixed.files"
   # (b) the status, and a success that is one.
   case $status in
-    0 | 2 | 3 | 4 | 5 | 6 | 7 | 255) ;;
+    0 | 2 | 3 | 4 | 5 | 6 | 7 | 74 | 255) ;;
     *) if [ "$status" -gt 128 ]; then
          problems+=("the run was ended by signal $((status - 128)) (status $status)")
        else
          problems+=("the run ended with status $status")
        fi ;;
   esac
-  if [ "$status" -eq 0 ]; then
+  if [ "$status" -eq 0 ] || [ "$status" -eq 74 ]; then
     for area in "${areas[@]}"; do
       for rel in "$area/SFFILES.BBS" "$area/FILE_LST.OLD"; do
         cmp -s "$board/$rel" "$clean/$rel" ||

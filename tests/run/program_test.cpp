@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "board/exit_status.h"
 #include "run/command_line.h"
 #include "support/board.h"
 
@@ -74,6 +75,20 @@ TEST(Program, HelpVersionAndCommandLineErrors) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << c.name << "\n" << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << c.name << ": no escapes in a log";
+  }
+}
+
+// The usage text lists every exit status of the table, each once, in order.
+TEST(Program, UsageTextListsEveryExitStatus) {
+  const std::string usage = usage_text();
+  std::size_t at = usage.find("Exit status:\n");
+  ASSERT_NE(at, std::string::npos) << usage;
+  for (const ExitStatusMeaning& e : kExitStatuses) {
+    const std::string line = "\n  " + std::to_string(e.status) + " ";
+    const std::size_t found = usage.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "no line for " << e.status << "\n" << usage;
+    EXPECT_EQ(usage.find(line, found + 1), std::string::npos) << e.status << " listed twice";
+    at = found;
   }
 }
 

@@ -28,7 +28,7 @@ TEST(RunLock, SecondRunOnALockedBoardTouchesNothing) {
     board.prepare();
     auto held = board.fs.lock(c.locked);
     RunResult r = board.run();
-    EXPECT_EQ(r.status, 255) << c.name;
+    EXPECT_EQ(r.status, 75) << c.name;
     EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << "\n" << r.log;
     EXPECT_EQ(board.listing("C:\\FILES\\"), listing) << c.name;
     EXPECT_FALSE(board.fs.has("C:\\FILES\\FILE_LST.OLD")) << c.name;
@@ -50,7 +50,7 @@ TEST(RunLock, HostLockHeldByAnotherProcessStopsTheProgram) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   ProcessResult r = run_binary({"-d", "C=" + dir.path(), "listomat.cfg"}, dir.path() + "/BBS");
-  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.status, 75);
   EXPECT_NE(r.err.find("Permission denied: lock C:\\BBS\\SFFAREA.DAT"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("FILES/SFFILES.BBS"), listing);
   ::close(fd);
