@@ -244,6 +244,43 @@ long free_space_for_board(const ConfigItems& c) {
   return free;
 }
 
+// Where the host refuses a hard link (protected links, a file system without
+// them), the listing still goes back: renamed, else copied.
+TEST(ResortFlow, PutBackFallsBackToARenameThenToACopy) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 700; ++i) lines.push_back("F" + std::to_string(1000 + i) + ".ZIP");
+  const std::string too_many = crlf(lines);
+  const std::string link = "link " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS";
+  const std::string rename = "rename " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS";
+  const struct {
+    const char* name;
+    std::set<std::string> refused;
+    bool backup_left;
+  } cases[] = {
+      {"no hard link", {link}, false},
+      {"no hard link and no rename", {link, rename}, true},
+  };
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    board.config.header_lines = "0";
+    board.add_area(0, kDir, too_many);
+    FaultyFileSystem faulty(board.fs);
+    faulty.set_hook([&](long, const std::string& what) {
+      if (c.refused.count(what) != 0) throw DosError(DosFailure::AccessError);
+    });
+    const RunResult r = board.run_through(faulty);
+    EXPECT_EQ(r.status, 6) << c.name << "\n" << r.log;
+    EXPECT_NE(r.log.find("Restored " + kDir + "SFFILES.BBS from " + kDir + "FILE_LST.OLD."),
+              std::string::npos)
+        << c.name << "\n" << r.log;
+    EXPECT_EQ(board.listing(kDir), too_many) << c.name;
+    EXPECT_EQ(board.fs.has(kDir + "FILE_LST.OLD"), c.backup_left) << c.name;
+    if (c.backup_left) EXPECT_EQ(board.backup(kDir), too_many) << c.name;
+    EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
+    EXPECT_EQ(board.fs.files().size(), c.backup_left ? 5u : 4u) << c.name << ": nothing else is left";
+  }
+}
+
 TEST(ResortFlow, ListingOfEqualEntriesSpillsWhereTheStoreRunsLow) {
   MemoryBoard probe;
   probe.config.header_lines = "0";

@@ -320,6 +320,16 @@ TEST(ConfigurationFailure, PastEndAndOverflow) {
       {"item 5 beyond single", with(4, "1E39"), DosFailure::Overflow, "configuration item 5"},
       {"item 9 hex beyond single", with(8, "&HFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"),
        DosFailure::Overflow, "configuration item 9"},
+      // A field has the bound of a line, so no file can make the run hold more.
+      {"text item longer than a line", with(3, std::string(32767, 'D').c_str()),
+       DosFailure::FieldTooLong, "configuration item 4"},
+      {"quoted item longer than a line",
+       with(9, ("\"" + std::string(40000, 'H') + "\"").c_str()), DosFailure::FieldTooLong,
+       "configuration item 10"},
+      {"spaces before a number without end", with(4, (std::string(40000, ' ') + "5").c_str()),
+       DosFailure::FieldTooLong, "configuration item 5"},
+      {"number field longer than a line", with(8, std::string(32767, '9').c_str()),
+       DosFailure::FieldTooLong, "configuration item 9"},
   };
   for (const Case& c : cases) {
     try {
@@ -330,6 +340,13 @@ TEST(ConfigurationFailure, PastEndAndOverflow) {
       EXPECT_EQ(e.where(), c.where) << c.name;
     }
   }
+}
+
+TEST(ConfigurationFailure, FieldsUpToALinesLengthAreRead) {
+  Items items = kItems;
+  const std::string longest(32766, 'D');
+  items[3] = longest.c_str();
+  EXPECT_EQ(parse_configuration(config_file(items)).data_directory, longest);
 }
 
 TEST(ConfigurationHeaderLines, LargestWholeNumberNotAbove) {
