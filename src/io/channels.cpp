@@ -348,6 +348,8 @@ void Channels::shut_down() noexcept {
 bool Channels::fill(Channel& c) {
   if (c.ended || c.drained) return false;
   if (c.pos < c.in_len) return true;
+  // However long a line is, an interrupt waits for one buffer at most.
+  check_interrupt("read ", c.path);
   if (!c.in) c.in.reset(new char[kBufferSize]);  // no need to zero what a read fills
   std::size_t got = 0;
   try {
@@ -404,7 +406,11 @@ std::string Channels::read_line(int channel) {
       break;
     }
     ++c.pos;
-    if (ch == '\0') continue;
+    if (ch == '\0') {
+      // NULs are dropped; a run of them is passed over in one go.
+      while (c.pos < c.in_len && buf[c.pos] == '\0') ++c.pos;
+      continue;
+    }
     if (ch == '\n') {
       if (line.size() + 1 > kMaxLineLength) throw DosError(DosFailure::LineTooLong, "read " + c.path);
       line.push_back('\n');
