@@ -55,9 +55,10 @@ TEST(Recovery, RecordOfAnotherRunIsNeverTouched) {
     const char* name;
     bool lock_base;
     const char* tail;
+    int status;
   } cases[] = {
-      {"another run holds the board", true, "listomat.cfg"},
-      {"this run fails before the walk", false, "missing.cfg"},
+      {"another run holds the board", true, "listomat.cfg", 75},
+      {"this run fails before the walk", false, "missing.cfg", 255},
   };
   const std::string record = crlf({"1", kDir}) + std::string(120, '\x1a');
   for (const auto& c : cases) {
@@ -68,7 +69,7 @@ TEST(Recovery, RecordOfAnotherRunIsNeverTouched) {
     std::unique_ptr<Lock> held;
     if (c.lock_base) held = board.fs.lock("C:\\BBS");
     RunResult r = run_in_memory(board.fs, "\\BBS", c.tail);
-    EXPECT_EQ(r.status, 255) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
     ASSERT_TRUE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
     EXPECT_EQ(board.fs.get("C:\\BBS\\LISTOMAT.RUN"), record) << c.name;
   }
