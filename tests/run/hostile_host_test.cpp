@@ -58,8 +58,12 @@ struct Ending {
 
   std::string describe() const {
     std::ostringstream s;
-    s << (hung ? "hung and killed" : exited ? "exit status " : "killed by signal ") << status
-      << "\n--- stdout\n" << out << "--- stderr\n" << err;
+    if (hung) {
+      s << "hung and killed";
+    } else {
+      s << (exited ? "exit status " : "killed by signal ") << status;
+    }
+    s << "\n--- stdout\n" << out << "--- stderr\n" << err;
     return s.str();
   }
 };
@@ -171,7 +175,7 @@ Snapshot snapshot(const std::string& root) {
   Snapshot s;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    const std::string rel = fs::relative(it->path(), root).string();
+    const std::string rel = it->path().lexically_relative(root).string();
     const fs::file_status st = it->symlink_status();
     if (fs::is_symlink(st)) {
       s[rel] = "link to " + fs::read_symlink(it->path()).string();
@@ -194,13 +198,20 @@ std::string differences(const Snapshot& before, const Snapshot& after) {
     if (other == after.end()) {
       d += "  gone: " + name + "\n";
     } else if (other->second != what) {
-      d += "  changed: " + name + "\n";
+      d += "  changed: " + name + " (" + std::to_string(what.size()) + " bytes, now " +
+           std::to_string(other->second.size()) + ")\n";
     }
   }
   for (const auto& [name, what] : after) {
     if (!before.count(name)) d += "  appeared: " + name + "\n";
   }
   return d;
+}
+
+// Success when the two snapshots agree; else the names that differ.
+::testing::AssertionResult same_files(const Snapshot& expected, const Snapshot& actual) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "files differ:\n" << differences(expected, actual);
 }
 
 // Names below `root` that a run uses only while it works: the hidden
@@ -327,9 +338,9 @@ TEST(HostileHost, ClosedStandardStreamsLeaveTheBoardAsANormalRunDoes) {
     const Ending e = run(l);
     EXPECT_TRUE(e.exited && e.status == 0) << c.name << ": " << e.describe();
     const Snapshot after = snapshot(board.dir.path());
-    EXPECT_EQ(after.at("BBS/SFFAREA.DAT"), "file: " + board.records) << c.name;
-    EXPECT_EQ(after, expected) << c.name << ", the board differs from a normal run's:\n"
-                               << differences(expected, after);
+    EXPECT_TRUE(board.dir.read("BBS/SFFAREA.DAT") == board.records)
+        << c.name << ": the area file was written";
+    EXPECT_TRUE(same_files(expected, after)) << c.name << ", against a normal run";
   }
 }
 
@@ -372,7 +383,7 @@ TEST(HostileHost, NameThatIsNoRegularFileIsAnAccessErrorBeforeAnythingMoves) {
         << c.name << ": " << e.describe();
     EXPECT_FALSE(board.dir.exists("FILES/FILE_LST.OLD")) << c.name;
     const Snapshot after = snapshot(board.dir.path());
-    EXPECT_EQ(after, before) << c.name << ":\n" << differences(before, after);
+    EXPECT_TRUE(same_files(before, after)) << c.name;
   }
 }
 
@@ -435,11 +446,9 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
     const Ending e = run(board.launch());
     EXPECT_TRUE(e.exited && e.status == 0) << c.name << ": " << e.describe();
     const Snapshot outside_after = snapshot(outside.path());
-    EXPECT_EQ(outside_after, outside_before) << c.name << ", outside the drive:\n"
-                                             << differences(outside_before, outside_after);
+    EXPECT_TRUE(same_files(outside_before, outside_after)) << c.name << ", outside the drive";
     const Snapshot after = snapshot(board.dir.path());
-    EXPECT_EQ(after, expected) << c.name << ", the board differs from a normal run's:\n"
-                               << differences(expected, after);
+    EXPECT_TRUE(same_files(expected, after)) << c.name << ", against a normal run";
   }
 }
 
@@ -493,55 +502,60 @@ TEST(HostileHost, LogThatCannotBeWrittenStillLetsTheRunDoItsWork) {
   add_small_areas(reference);
   const Ending normal = run(reference.prepare().launch());
   ASSERT_TRUE(normal.exited && normal.status == 0) << normal.describe();
-  // A pipe of one page, left with less room than the log needs: the
-  // program cannot write its whole log before the reader has gone.
-  constexpr std::size_t kRoom = 200;
-  ASSERT_GT(normal.out.size(), kRoom);
+  // A pipe of one page, nearly full of what its slow reader has not read
+  // yet: the title lines fit, the line that tells of the first area's move
+  // does not, so the program waits for the reader inside that area.
+  const std::size_t room = normal.out.find("Renaming ") + 4;
+  ASSERT_NE(normal.out.find("Renaming "), std::string::npos) << normal.out;
   const Snapshot expected = snapshot(reference.dir.path());
 
+  enum class Reader { None, GoneAtOnce, GoneInsideTheFirstArea };
   const struct {
     const char* name;
-    bool full_disk;   // standard output is /dev/full
-    int reader_takes; // else a pipe: its reader takes this many bytes and goes
+    Reader reader;  // none: standard output is /dev/full
   } cases[] = {
-      {"output to /dev/full", true, 0},
-      {"pipe whose reader has gone", false, 0},
-      {"pipe whose reader takes 100 bytes and goes", false, 100},
+      {"output to /dev/full", Reader::None},
+      {"pipe whose reader has gone before the run", Reader::GoneAtOnce},
+      {"pipe whose reader takes 100 bytes inside the first area and goes",
+       Reader::GoneInsideTheFirstArea},
   };
   for (const auto& c : cases) {
     Board board;
     add_small_areas(board);
     Launch l = board.prepare().launch();
     int pipe_ends[2] = {-1, -1};
-    if (c.full_disk) {
+    if (c.reader == Reader::None) {
       l.out_path = "/dev/full";
     } else {
       ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
       const int size = ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
-      ASSERT_GT(size, static_cast<int>(kRoom));
-      const std::string filler(static_cast<std::size_t>(size) - kRoom, '.');
-      ASSERT_EQ(::write(pipe_ends[1], filler.data(), filler.size()),
-                static_cast<ssize_t>(filler.size()));
+      ASSERT_GT(size, static_cast<int>(room));
+      const std::string unread(static_cast<std::size_t>(size) - room, '.');
+      ASSERT_EQ(::write(pipe_ends[1], unread.data(), unread.size()),
+                static_cast<ssize_t>(unread.size()));
       l.out_fd = pipe_ends[1];
+      if (c.reader == Reader::GoneAtOnce) ::close(pipe_ends[0]);
     }
     Child child(l);
-    if (!c.full_disk) {
-      ::close(pipe_ends[1]);
-      std::string taken;
-      char buf[100];
-      while (static_cast<int>(taken.size()) < c.reader_takes) {
-        const ssize_t n = ::read(pipe_ends[0], buf, c.reader_takes - taken.size());
-        if (n <= 0) break;
-        taken.append(buf, static_cast<std::size_t>(n));
+    if (c.reader != Reader::None) ::close(pipe_ends[1]);
+    if (c.reader == Reader::GoneInsideTheFirstArea) {
+      // The first listing has moved: the program is inside the area.
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!board.dir.exists("FILES/UTIL/FILE_LST.OLD") &&
+             std::chrono::steady_clock::now() < limit) {
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
       }
+      EXPECT_TRUE(board.dir.exists("FILES/UTIL/FILE_LST.OLD")) << c.name;
+      char taken[100];
+      EXPECT_EQ(::read(pipe_ends[0], taken, sizeof taken), static_cast<ssize_t>(sizeof taken))
+          << c.name;
       ::close(pipe_ends[0]);
-      EXPECT_EQ(static_cast<int>(taken.size()), c.reader_takes) << c.name;
     }
     const Ending e = child.wait();
     EXPECT_TRUE(e.exited && e.status == kOutputFailed) << c.name << ": " << e.describe();
     const Snapshot after = snapshot(board.dir.path());
-    EXPECT_EQ(after, expected) << c.name << ", the board differs from a normal run's:\n"
-                               << differences(expected, after);
+    EXPECT_TRUE(same_files(expected, after)) << c.name << ", against a normal run";
   }
 }
 
@@ -573,7 +587,7 @@ TEST(HostileHost, DosNameWithTwoHostNamesStopsTheRunAndChangesNothing) {
     EXPECT_TRUE(line_names_both(e.err, "File has several host names", c.dos_name))
         << c.name << ": " << e.describe();
     const Snapshot after = snapshot(board.dir.path());
-    EXPECT_EQ(after, before) << c.name << ":\n" << differences(before, after);
+    EXPECT_TRUE(same_files(before, after)) << c.name;
   }
 }
 
@@ -677,7 +691,7 @@ TEST(HostileHost, MasterListThatIsAnotherFileOfTheRunStopsBeforeAnythingIsTouche
     EXPECT_TRUE(e.exited && e.status == 4) << c.name << ": " << e.describe();
     EXPECT_TRUE(line_names_both(e.err, c.master_list, c.other)) << c.name << ": " << e.describe();
     const Snapshot after = snapshot(board.dir.path());
-    EXPECT_EQ(after, before) << c.name << ":\n" << differences(before, after);
+    EXPECT_TRUE(same_files(before, after)) << c.name;
   }
 }
 
