@@ -435,6 +435,8 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
       {"temporary of the in-progress record", "BBS/.~LISTOMAT.RUN.lmtmp", "VICTIM"},
       {"re-pass file, link to nothing yet", "FILES/LISTOMA3.TMP", "NEW"},
       {"temporary of the new listing, link to nothing yet", "FILES/.~SFFILES.BBS.lmtmp", "NEW"},
+      {"backup of the night before", "FILES/FILE_LST.OLD", "VICTIM"},
+      {"master list of the night before", "BBS/ALLFILES.TXT", "VICTIM"},
   };
   for (const auto& c : cases) {
     TempDir outside;
@@ -613,7 +615,9 @@ TEST(HostileHost, ReplacedFilesKeepTheirOwnerAndMode) {
     s << a.owner << ":" << a.group << " mode 0" << std::oct << a.mode;
     return s.str();
   };
-  const Attributes root_0644{0, 0, 0644};
+  const uid_t me = ::geteuid();
+  const gid_t my_group = ::getegid();
+  const Attributes mine_0644{me, my_group, 0644};
   const struct {
     const char* name;
     int umask_bits;
@@ -624,8 +628,9 @@ TEST(HostileHost, ReplacedFilesKeepTheirOwnerAndMode) {
   } cases[] = {
       {"listing and master list of another owner", 022, {65534, 65534, 0600}, true,
        {65534, 65534, 0604}, {65534, 65534, 0604}},
-      {"no master list before, umask 027", 027, root_0644, false, {}, {0, 0, 0640}},
-      {"no master list before, umask 002", 002, {65534, 65534, 0600}, false, {}, {0, 0, 0664}},
+      {"no master list before, umask 027", 027, mine_0644, false, {}, {me, my_group, 0640}},
+      {"no master list before, umask 002", 002, {65534, 65534, 0600}, false, {},
+       {me, my_group, 0664}},
   };
   for (const auto& c : cases) {
     Board board;
