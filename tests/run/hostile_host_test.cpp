@@ -363,6 +363,8 @@ TEST(HostileHost, NameThatIsNoRegularFileIsAnAccessErrorBeforeAnythingMoves) {
       {"configuration links to /dev/zero", "BBS/LISTOMAT.CFG", "C:\\BBS\\LISTOMAT.CFG",
        LinkToZero},
       {"area file is a FIFO", "BBS/SFFAREA.DAT", "C:\\BBS\\SFFAREA.DAT", Fifo},
+      {"backup of the night before is a FIFO", "FILES/FILE_LST.OLD", "C:\\FILES\\FILE_LST.OLD",
+       Fifo},
   };
   for (const auto& c : cases) {
     Board board;
@@ -381,7 +383,7 @@ TEST(HostileHost, NameThatIsNoRegularFileIsAnAccessErrorBeforeAnythingMoves) {
     EXPECT_TRUE(e.exited && e.status == kFailureReport) << c.name << ": " << e.describe();
     EXPECT_TRUE(line_names_both(e.err, "Path/File access error", c.dos_name))
         << c.name << ": " << e.describe();
-    EXPECT_FALSE(board.dir.exists("FILES/FILE_LST.OLD")) << c.name;
+    // Nothing moved: no FILE_LST.OLD appeared, the listing is as it was.
     const Snapshot after = snapshot(board.dir.path());
     EXPECT_TRUE(same_files(before, after)) << c.name;
   }
