@@ -9,7 +9,7 @@
 // size; an all Ctrl-Z slot names no area. A slot reads, for area 6:
 //
 //   AREA 6
-//   DIRECTORY C:\FILES\BIG\
+//   DIRECTORY C:\FILES\BIG\   (as the area file gives it)
 //   LISTING 2049 1835012 66530
 //   SORTED 2049 1835020
 //

@@ -85,7 +85,7 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
   FaultyFileSystem watching(board.fs);
   std::vector<std::string> at_moves;
   watching.set_hook([&](long, const std::string& what) {
-    for (const std::string dir : {kDir, std::string("C:\\OTHER\\")}) {
+    for (const std::string& dir : {kDir, std::string("C:\\OTHER\\")}) {
       if (what != "rename " + dir + "SFFILES.BBS " + dir + "FILE_LST.OLD") continue;
       const auto record = board.fs.on_disk("C:\\BBS\\LISTOMAT.RUN");
       const auto area = record ? parse_area_record(*record) : std::nullopt;

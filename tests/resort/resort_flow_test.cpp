@@ -275,7 +275,9 @@ TEST(ResortFlow, PutBackFallsBackToARenameThenToACopy) {
         << c.name << "\n" << r.log;
     EXPECT_EQ(board.listing(kDir), too_many) << c.name;
     EXPECT_EQ(board.fs.has(kDir + "FILE_LST.OLD"), c.backup_left) << c.name;
-    if (c.backup_left) EXPECT_EQ(board.backup(kDir), too_many) << c.name;
+    if (c.backup_left) {
+      EXPECT_EQ(board.backup(kDir), too_many) << c.name;
+    }
     EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
     EXPECT_EQ(board.fs.files().size(), c.backup_left ? 5u : 4u) << c.name << ": nothing else is left";
   }
