@@ -46,6 +46,19 @@ TEST(MasterFlow, ReSortedAreasAndACdromAreaInAreaOrder) {
                                      "File Area: 3  Merging DONE!\n"}));
 }
 
+// Header lines go to the master list as they stand, a marker in one
+// included: only the entries below them are laid out.
+TEST(MasterFlow, HeaderLinesAreCopiedUnchangedMarkersAndAll) {
+  MemoryBoard b;
+  b.config.header_lines = "2";
+  const std::string header = "== Area " + M + "one ==";
+  b.add_area(0, "C:\\ONE\\", crlf({header, M + "second header line", "A.ZIP 1 ay" + M + "more"}));
+  ASSERT_EQ(b.run().status, 0);
+  EXPECT_EQ(b.fs.get(kMaster), kTitle + b.header +
+                                   crlf({header, M + "second header line", "A.ZIP 1 ay",
+                                         kIndent + "more"}));
+}
+
 TEST(MasterFlow, CdromAreaFirstStartsTheMasterList) {
   MemoryBoard b;
   b.config.first_cdrom = "1";

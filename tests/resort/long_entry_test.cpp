@@ -49,6 +49,8 @@ TEST(LongEntrySplit, BreaksAtMarkersAtLeast160In) {
       {"a marker right after a break does not break again", 300, {160, 161},
        {{1, 159}, {160, 300}}},
       {"160 characters without a marker stay whole", 160, {}, {{1, 160}}},
+      {"160 characters, the last a marker: the marker is its own last line", 160, {160},
+       {{1, 159}, {160, 160}}},
       {"shorter than 160 never breaks", 159, {50, 100, 150}, {{1, 159}}},
   };
   for (const auto& c : cases) {

@@ -292,15 +292,48 @@ TEST(ResortFlow, ListingOfEqualEntriesSpillsWhereTheStoreRunsLow) {
   const long fit = (free_space_for_board(probe.config) - kSpillThreshold + per_entry - 1) / per_entry;
   EXPECT_GT(fit * 100, 60000);
   EXPECT_LT(fit * 100, 63000);
-  for (long count : {fit, fit + 1}) {
+  // An entry joined from a line and a continuation line takes what the whole
+  // entry takes, not what its pieces took one by one: it spills at the same
+  // entry as entries of whole lines.
+  const std::string joined_first = entry_line("SAME.ZIP", 60);
+  const std::string joined_rest = M + std::string(39, 'c');
+  for (bool joined : {false, true}) {
+    for (long count : {fit, fit + 1}) {
+      std::vector<std::string> lines;
+      for (long i = 0; i < count; ++i) {
+        if (joined) {
+          lines.push_back(joined_first);
+          lines.push_back(joined_rest);
+        } else {
+          lines.push_back(entry_line("SAME.ZIP", 100));
+        }
+      }
+      MemoryBoard board;
+      board.config.header_lines = "0";
+      board.add_area(0, kDir, crlf(lines));
+      RunResult r = board.run();
+      ASSERT_EQ(r.status, 0) << count << "\n" << r.log;
+      const bool spilled = r.log.find("Large file listing.") != std::string::npos;
+      EXPECT_EQ(spilled, count > fit) << count << (joined ? " joined" : "") << " entries";
+      const std::string entry = joined ? joined_first + joined_rest : entry_line("SAME.ZIP", 100);
+      EXPECT_EQ(board.listing(kDir), crlf(std::vector<std::string>(count, entry))) << count;
+    }
+  }
+}
+
+// Slot n, one past the last entry, must stay inside the table of 701 slots:
+// 699 entries are sorted, a 700th is the too-many-files stop.
+TEST(ResortFlow, AnAreaHoldsAtMost699Entries) {
+  for (int count : {699, 700}) {
+    std::vector<std::string> lines;
+    for (int i = count; i > 0; --i) lines.push_back("F" + std::to_string(1000 + i) + ".ZIP");
     MemoryBoard board;
     board.config.header_lines = "0";
-    board.add_area(0, kDir, crlf(std::vector<std::string>(count, entry_line("SAME.ZIP", 100))));
+    board.add_area(0, kDir, crlf(lines));
     RunResult r = board.run();
-    ASSERT_EQ(r.status, 0) << count << "\n" << r.log;
-    const bool spilled = r.log.find("Large file listing.") != std::string::npos;
-    EXPECT_EQ(spilled, count > fit) << count << " entries";
-    EXPECT_EQ(board.listing(kDir), crlf(std::vector<std::string>(count, entry_line("SAME.ZIP", 100))));
+    EXPECT_EQ(r.status, count == 699 ? 0 : 6) << count << "\n" << r.log;
+    std::sort(lines.begin(), lines.end());
+    if (count == 699) EXPECT_EQ(board.listing(kDir), crlf(lines));
   }
 }
 
