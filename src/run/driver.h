@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/exit_status.h"
-#include "io/console.h"
+#include "console/console.h"
 #include "io/dos_path.h"
 #include "io/file_system.h"
 

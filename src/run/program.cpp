@@ -10,7 +10,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "io/console.h"
+#include "console/console.h"
+#include "console/displays.h"
 #include "io/host_file_system.h"
 #include "io/interrupt.h"
 #include "run/command_line.h"

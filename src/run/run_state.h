@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io/channels.h"
-#include "io/console.h"
+#include "console/console.h"
 #include "resort/area_names.h"
 #include "resort/area_record.h"
 #include "run/configuration.h"

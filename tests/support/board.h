@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "io/console.h"
+#include "console/console.h"
+#include "support/recording_display.h"
 #include "io/memory_file_system.h"
 
 namespace listomat::test {

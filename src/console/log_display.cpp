@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "io/console.h"
+#include "console/cp437.h"
+#include "console/displays.h"
 #include "io/interrupt.h"
 
 namespace listomat {

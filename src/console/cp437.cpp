@@ -1,80 +1,8 @@
-#include "io/console.h"
+#include "console/cp437.h"
 
 #include <array>
-#include <cmath>
 
 namespace listomat {
-
-Console::Console(std::unique_ptr<Display> display) : display_(std::move(display)) {}
-
-// Whatever way the program ends, the terminal gets its cursor and modes back.
-Console::~Console() {
-  if (display_) display_->restore();
-}
-
-void Console::clear_screen() {
-  screen_.clear();
-  display_->on_clear(screen_);
-}
-
-void Console::set_colours(int foreground, int background) {
-  screen_.set_colours(foreground, background);
-}
-
-void Console::locate(int row, int column) {
-  screen_.locate(row, column);
-  display_->on_locate(screen_);
-}
-
-void Console::set_window(int top, int bottom) {
-  screen_.set_window(top, bottom);
-  display_->on_window(screen_);
-}
-
-void Console::restore_window() {
-  screen_.restore_window();
-  display_->on_window(screen_);
-}
-
-void Console::print(std::string_view text, bool line_end) {
-  screen_.print(text, line_end);
-  display_->on_print(screen_, text, line_end, true);
-}
-
-void Console::draw(std::string_view text, bool line_end) {
-  screen_.print(text, line_end);
-  display_->on_print(screen_, text, line_end, false);
-}
-
-void Console::bell() { display_->bell(); }
-
-void Console::tone(int frequency_hz, int ticks) { display_->tone(frequency_hz, ticks); }
-
-// The board's clock ticks 18.2 times a second: 1 second is 18 ticks, 3 are 55.
-void Console::pause(int seconds) {
-  display_->pause(static_cast<int>(std::lround(seconds * 18.2)));
-}
-
-void Console::begin_report() { display_->begin_report(); }
-
-bool Console::interactive() const { return display_->interactive(); }
-
-void Console::wait_key() { display_->wait_key(); }
-
-void Console::restore() { display_->restore(); }
-
-bool Console::output_failed() const { return display_->output_failed(); }
-
-void RecordingDisplay::on_print(const Screen&, std::string_view text, bool line_end,
-                                bool logged) {
-  if (!logged) return;
-  log.append(text);
-  if (line_end) log.push_back('\n');
-}
-
-void RecordingDisplay::tone(int frequency_hz, int ticks) {
-  events.push_back("tone " + std::to_string(frequency_hz) + " " + std::to_string(ticks));
-}
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io/screen.h"
+#include "console/screen.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -19,7 +19,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "io/console.h"
+#include "console/cp437.h"
+#include "console/displays.h"
 #include "io/interrupt.h"
 
 namespace listomat {

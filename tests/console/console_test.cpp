@@ -1,4 +1,4 @@
-#include "io/console.h"
+#include "console/console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +14,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "console/cp437.h"
+#include "console/displays.h"
+#include "support/recording_display.h"
 
 namespace listomat {
 namespace {

@@ -1,4 +1,4 @@
-#include "io/screen.h"
+#include "console/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,46 @@
+// The console the run prints through: it keeps the model of the 80x25 colour
+// text screen and hands each operation to a display (see display.h). Colours,
+// the print window, tones and pauses follow the board console's ways.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/screen.h"
+
+namespace listomat {
+
+class Console {
+ public:
+  explicit Console(std::unique_ptr<Display> display);
+  ~Console();
+
+  void clear_screen();
+  void set_colours(int foreground, int background);
+  void locate(int row, int column);
+  void set_window(int top, int bottom);
+  void restore_window();
+  // Progress text: on the screen and in a log.
+  void print(std::string_view text, bool line_end = true);
+  // Decoration: on the screen only.
+  void draw(std::string_view text, bool line_end = true);
+  void bell();
+  void tone(int frequency_hz, int ticks);
+  // 1 second is 18 ticks, 3 seconds 55, as the board's clock counts them.
+  void pause(int seconds);
+  void begin_report();
+  bool interactive() const;
+  void wait_key();
+  void restore();
+  bool output_failed() const;
+
+  const Screen& screen() const { return screen_; }
+  Display& display() { return *display_; }
+
+ private:
+  Screen screen_;
+  std::unique_ptr<Display> display_;
+};
+
+}  // namespace listomat

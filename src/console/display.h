@@ -1,0 +1,41 @@
+// What the console tells the display it drives: each change of the screen
+// model, the sounds and waits, and the turn to a stop's or failure's lines.
+// A display shows the model on a terminal, writes it to a log, or (in
+// tests) only remembers; the rest of the program never knows which.
+#pragma once
+
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace listomat {
+
+// What a display is told; the screen model has already been updated when a
+// call arrives, so a display can read the new state from `screen`.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void on_clear(const Screen& screen) = 0;
+  virtual void on_window(const Screen& screen) = 0;
+  virtual void on_locate(const Screen& screen) = 0;
+  // A text printed (shown and logged) or drawn (`logged` false: screen only).
+  virtual void on_print(const Screen& screen, std::string_view text, bool line_end,
+                        bool logged) = 0;
+  virtual void bell() = 0;
+  virtual void tone(int frequency_hz, int ticks) = 0;
+  // Waits up to `ticks` clock ticks or until a key is pressed.
+  virtual void pause(int ticks) = 0;
+  // From here on, printed lines belong to a stop or the failure report.
+  virtual void begin_report() = 0;
+  // True when a person is at the keyboard and screen (neither redirected).
+  virtual bool interactive() const = 0;
+  // Waits for one key (only called when interactive).
+  virtual void wait_key() = 0;
+  // Puts the terminal back as it was (cursor shown, modes reset). Idempotent.
+  virtual void restore() = 0;
+  // True once anything shown or logged could not be written (a full disk, a
+  // closed or broken output): the run goes on, and says so in its ending.
+  virtual bool output_failed() const = 0;
+};
+
+}  // namespace listomat
