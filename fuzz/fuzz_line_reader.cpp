@@ -17,7 +17,7 @@
 #include "fuzz_check.h"
 #include "io/channels.h"
 #include "io/dos_error.h"
-#include "io/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace {
 

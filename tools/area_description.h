@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "board/area_record.h"
+
 namespace listomat::tools {
 
-constexpr std::size_t kRecordLength = 256;
-constexpr std::size_t kDirectoryLengthOffset = 43;
-constexpr std::size_t kDirectoryOffset = 44;
-constexpr std::size_t kMaxDirectory = 60;
+// The record's layout is the board's own, the one the program reads.
+constexpr std::size_t kRecordLength = kAreaRecordLength;
+constexpr std::size_t kDirectoryOffset = kDirectoryTextOffset;
+constexpr std::size_t kMaxDirectory = kDirectoryTextSize;
 
 struct AreaLine {
   std::int16_t access_word = 0;

@@ -1,8 +1,8 @@
 #include "master/cdrom_copy.h"
 
 #include "board/channel_numbers.h"
+#include "board/stop.h"
 #include "io/number_text.h"
-#include "io/stop.h"
 #include "master/master_list.h"
 
 namespace listomat {

@@ -3,7 +3,7 @@
 // once, a continuation piece indented to column 34.
 #include "master/entry_layout.h"
 
-#include "resort/long_entry.h"
+#include "board/listing_format.h"
 
 namespace listomat {
 

@@ -1,12 +1,12 @@
 #include "master/master_list.h"
 
 #include "board/channel_numbers.h"
+#include "board/listing_format.h"
+#include "board/stop.h"
+#include "board/titles.h"
 #include "io/number_text.h"
-#include "io/stop.h"
 #include "master/entry_layout.h"
-#include "resort/long_entry.h"
 #include "run/area_file.h"
-#include "run/run_sequence.h"
 
 namespace listomat {
 

@@ -1,7 +1,6 @@
 #include "resort/chunk_merge.h"
 
 #include "board/channel_numbers.h"
-
 #include "resort/entry_order.h"
 #include "resort/write_back.h"
 

@@ -3,7 +3,7 @@
 // into the new listing to drop empty lines and break long entries into lines.
 #pragma once
 
-#include "resort/area_names.h"
+#include "board/area_names.h"
 #include "run/run_state.h"
 
 namespace listomat {

@@ -1,8 +1,8 @@
 #include "resort/entry_loading.h"
 
 #include "board/channel_numbers.h"
+#include "board/stop.h"
 #include "io/number_text.h"
-#include "io/stop.h"
 #include "resort/entry_order.h"
 #include "resort/long_entry.h"
 

@@ -5,7 +5,7 @@
 // The lines of uploads set aside during the sort follow the old listing's.
 #pragma once
 
-#include "resort/area_names.h"
+#include "board/area_names.h"
 #include "resort/entry_table.h"
 #include "run/run_state.h"
 

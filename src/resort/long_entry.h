@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "board/listing_format.h"
+
 namespace listomat {
 
-constexpr char kMarker = '\x02';
-constexpr std::size_t kLongEntry = 160;
 
 // The lines an entry is written as, in order: the entry whole when it is
 // shorter than 160 characters or no break falls in it; otherwise its pieces,

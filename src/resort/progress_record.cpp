@@ -80,11 +80,11 @@ std::string read_record_file(Channels& ch, std::size_t limit) {
 
 }  // namespace
 
-void write_progress_record(RunState& state, const AreaRecord& record) {
+void write_progress_record(RunState& state, const ProgressSlot& record) {
   Channels& ch = state.channels;
   const std::size_t slot = 0;  // one area is in progress at a time
-  state.record_slots.resize(kRecordSlots, empty_record_slot());
-  state.record_slots[slot] = format_area_record(record);
+  state.record_slots.resize(kRecordSlots, empty_progress_slot());
+  state.record_slots[slot] = format_progress_slot(record);
   if (!ch.is_open(channel::kProgress)) {
     // The first record of the run: written whole and closed, which puts the
     // file and its name on disk; then kept open for rewrites in place.
@@ -103,7 +103,7 @@ void clear_progress_record(RunState& state) {
   if (!state.progress_recorded) return;
   // Emptied without a flush: a record that outlives a power cut names a
   // finished area, whose sorted listing the next run knows as its own.
-  state.record_slots[0] = empty_record_slot();
+  state.record_slots[0] = empty_progress_slot();
   state.channels.write_at(channel::kProgress, 0, state.record_slots[0], false);
   state.progress_recorded = false;
 }
@@ -116,7 +116,7 @@ void remove_progress_record(RunState& state) {
 }
 
 PutBack put_back_listing(RunState& state, const AreaNames& names,
-                         AreaRecord& record) noexcept {
+                         ProgressSlot& record) noexcept {
   Channels& ch = state.channels;
   InterruptsHeld held(ch);
   PutBack result;
@@ -248,13 +248,13 @@ void recover_interrupted_areas(RunState& state) {
   ch.open(channel::kProgress, path, ChannelMode::Read);
   const std::string bytes = read_record_file(ch, kRecordSlots * kRecordSlotSize);
   ch.close(channel::kProgress);
-  state.record_slots.assign(kRecordSlots, empty_record_slot());
+  state.record_slots.assign(kRecordSlots, empty_progress_slot());
   for (std::size_t slot = 0; slot * kRecordSlotSize < bytes.size() && slot < kRecordSlots; ++slot) {
     state.record_slots[slot] = bytes.substr(slot * kRecordSlotSize, kRecordSlotSize);
   }
   // A record of the earlier form is a single slot of 128 bytes.
   for (std::size_t slot = 0; slot < kRecordSlots; ++slot) {
-    auto record = parse_area_record(state.record_slots[slot]);
+    auto record = parse_progress_slot(state.record_slots[slot]);
     if (!record) continue;
     const AreaNames names(record->directory);
     const PutBack put_back = put_back_listing(state, names, *record);

@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "resort/area_names.h"
-#include "resort/area_record.h"
+#include "board/area_names.h"
+#include "resort/progress_slot.h"
 #include "run/run_state.h"
 
 namespace listomat {
 
 // Writes the record for the area in progress, on disk before it returns.
-void write_progress_record(RunState& state, const AreaRecord& record);
+void write_progress_record(RunState& state, const ProgressSlot& record);
 // Empties the record once the area is finished.
 void clear_progress_record(RunState& state);
 // Removes the record's file at the end of the run.
@@ -38,6 +38,6 @@ struct PutBack {
 };
 // When it writes a new listing from the old one and the uploads, the record
 // learns that file first (in `record` and on disk).
-PutBack put_back_listing(RunState& state, const AreaNames& names, AreaRecord& record) noexcept;
+PutBack put_back_listing(RunState& state, const AreaNames& names, ProgressSlot& record) noexcept;
 
 }  // namespace listomat

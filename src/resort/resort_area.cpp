@@ -91,7 +91,7 @@ void restore_area_in_progress(RunState& state) noexcept {
     for (int c : channel::kAreaChannels) ch.discard(c);
     const PutBack put_back = put_back_listing(state, area.names, area.record);
     if (put_back.whole && !state.record_slots.empty()) {
-      state.record_slots[0] = empty_record_slot();
+      state.record_slots[0] = empty_progress_slot();
     }
     // A listing that never moved needs no word.
     if (area.moved || put_back.acted || !put_back.whole) {
@@ -106,7 +106,7 @@ void restore_area_in_progress(RunState& state) noexcept {
   // belongs to another run, or to an interrupted one that the next run must
   // still recover: it is never touched.
   bool unfinished = false;
-  for (const std::string& slot : state.record_slots) unfinished |= parse_area_record(slot).has_value();
+  for (const std::string& slot : state.record_slots) unfinished |= parse_progress_slot(slot).has_value();
   if (!unfinished && state.record_written) {
     ch.discard(channel::kProgress);
     try {

@@ -1,7 +1,7 @@
 #include "resort/swap_in.h"
 
 #include "board/channel_numbers.h"
-#include "io/stop.h"
+#include "board/stop.h"
 #include "resort/progress_record.h"
 
 namespace listomat {
@@ -34,7 +34,7 @@ void swap_in(RunState& state, const AreaNames& names) {
   }
   (void)ch.stat(names.repass);  // one host name at most
 
-  AreaRecord record;
+  ProgressSlot record;
   record.area = state.area;
   record.directory = names.directory;
   record.knows_files = true;

@@ -5,7 +5,7 @@
 // backup opened as the source (channel 4).
 #pragma once
 
-#include "resort/area_names.h"
+#include "board/area_names.h"
 #include "run/run_state.h"
 
 namespace listomat {

@@ -2,9 +2,9 @@
 
 #include <csignal>
 
+#include "board/stop.h"
 #include "io/channels.h"
 #include "io/interrupt.h"
-#include "io/stop.h"
 #include "resort/resort_area.h"
 #include "run/run_sequence.h"
 #include "run/run_state.h"

@@ -1,19 +1,17 @@
 #include "run/run_sequence.h"
 
+#include "board/area_names.h"
+#include "board/stop.h"
+#include "board/titles.h"
 #include "io/number_text.h"
-#include "io/stop.h"
 #include "master/cdrom_case.h"
 #include "master/cdrom_copy.h"
 #include "master/master_list.h"
-#include "resort/area_names.h"
 #include "resort/progress_record.h"
 #include "resort/resort_area.h"
 #include "run/area_file.h"
 
 namespace listomat {
-
-const char* const kAttributionLine = "LISTOMAT - file area listing sorter";
-const char* const kVersionLine = "LISTOMAT Version 2.0";
 
 void draw_title_screen(Console& console) {
   console.clear_screen();

@@ -15,8 +15,6 @@ struct BoardBusy {
   DosError refusal;
 };
 
-extern const char* const kAttributionLine;
-extern const char* const kVersionLine;
 
 // Start-up once the command argument is known: the locks, the
 // configuration, the title screen, the area file, the check that the master

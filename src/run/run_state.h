@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "io/channels.h"
+#include "board/area_names.h"
 #include "console/console.h"
-#include "resort/area_names.h"
-#include "resort/area_record.h"
+#include "io/channels.h"
+#include "resort/progress_slot.h"
 #include "run/configuration.h"
 
 namespace listomat {
@@ -19,7 +19,7 @@ namespace listomat {
 // listing may then be only in FILE_LST.OLD, so a stop must put it back first.
 struct AreaInProgress {
   AreaNames names;
-  AreaRecord record;
+  ProgressSlot record;
   bool moved = false;  // the listing may have moved aside
 };
 

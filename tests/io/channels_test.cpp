@@ -7,8 +7,8 @@
 #include <csignal>
 #include <functional>
 
-#include "io/faulty_file_system.h"
-#include "io/memory_file_system.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace listomat {
 namespace {

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "io/faulty_file_system.h"
 #include "run/program.h"
+#include "support/faulty_file_system.h"
 
 namespace {
 

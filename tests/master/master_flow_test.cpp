@@ -3,8 +3,8 @@
 // master list and the CD-ROM copy.
 #include <gtest/gtest.h>
 
-#include "io/faulty_file_system.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace listomat::test {
 namespace {

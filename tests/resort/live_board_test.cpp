@@ -8,10 +8,10 @@
 
 #include <csignal>
 
-#include "io/faulty_file_system.h"
 #include "io/interrupt.h"
-#include "io/memory_file_system.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace listomat::test {
 namespace {

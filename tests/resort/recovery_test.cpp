@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "io/dos_error.h"
-#include "io/faulty_file_system.h"
-#include "io/memory_file_system.h"
-#include "resort/area_record.h"
+#include "resort/progress_slot.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace listomat::test {
 namespace {
@@ -88,7 +88,7 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
     for (const std::string& dir : {kDir, std::string("C:\\OTHER\\")}) {
       if (what != "rename " + dir + "SFFILES.BBS " + dir + "FILE_LST.OLD") continue;
       const auto record = board.fs.on_disk("C:\\BBS\\LISTOMAT.RUN");
-      const auto area = record ? parse_area_record(*record) : std::nullopt;
+      const auto area = record ? parse_progress_slot(*record) : std::nullopt;
       if (!area) {
         at_moves.push_back("no record on disk");
         continue;
@@ -148,7 +148,7 @@ TEST(Recovery, RecordStaysWhileAListingCannotBePutBack) {
         << c.name << "\n" << r.log;
     ASSERT_FALSE(board.fs.has(kDir + "SFFILES.BBS")) << c.name;
     ASSERT_TRUE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
-    const auto record = parse_area_record(board.fs.get("C:\\BBS\\LISTOMAT.RUN"));
+    const auto record = parse_progress_slot(board.fs.get("C:\\BBS\\LISTOMAT.RUN"));
     ASSERT_TRUE(record.has_value()) << c.name;
     EXPECT_EQ(record->directory, kDir) << c.name;
 

@@ -8,11 +8,11 @@
 #include <set>
 
 #include "io/channels.h"
-#include "io/faulty_file_system.h"
 #include "resort/entry_order.h"
 #include "resort/entry_store.h"
 #include "resort/long_entry.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace listomat::test {
 namespace {
@@ -333,7 +333,9 @@ TEST(ResortFlow, AnAreaHoldsAtMost699Entries) {
     RunResult r = board.run();
     EXPECT_EQ(r.status, count == 699 ? 0 : 6) << count << "\n" << r.log;
     std::sort(lines.begin(), lines.end());
-    if (count == 699) EXPECT_EQ(board.listing(kDir), crlf(lines));
+    if (count == 699) {
+      EXPECT_EQ(board.listing(kDir), crlf(lines));
+    }
   }
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "board/channel_numbers.h"
+#include "board/stop.h"
 #include "io/channels.h"
-#include "io/memory_file_system.h"
-#include "io/stop.h"
+#include "support/memory_file_system.h"
 
 namespace listomat {
 namespace {

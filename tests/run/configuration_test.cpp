@@ -10,7 +10,7 @@
 
 #include "io/channels.h"
 #include "io/dos_error.h"
-#include "io/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace listomat {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "io/dos_error.h"
-#include "io/faulty_file_system.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace listomat::test {
 namespace {

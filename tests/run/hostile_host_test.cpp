@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "io/faulty_file_system.h"
 #include "run/program.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace listomat::test {
 namespace {

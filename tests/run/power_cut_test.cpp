@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "io/faulty_file_system.h"
-#include "io/memory_file_system.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace listomat::test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/titles.h"
 #include "support/board.h"
 
 namespace listomat::test {

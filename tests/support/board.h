@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "support/memory_file_system.h"
 #include "support/recording_display.h"
-#include "io/memory_file_system.h"
 
 namespace listomat::test {
 

@@ -30,7 +30,7 @@ namespace listomat {
 constexpr std::size_t kRecordSlotSize = 256;
 constexpr std::size_t kRecordSlots = 8;
 
-struct AreaRecord {
+struct ProgressSlot {
   long area = 0;
   std::string directory;  // as the area file gives it, e.g. "C:\FILES\"
   bool knows_files = false;  // false for a record of the earlier form
@@ -40,10 +40,10 @@ struct AreaRecord {
 };
 
 // The slot's bytes: the text, then Ctrl-Z up to kRecordSlotSize.
-std::string format_area_record(const AreaRecord& record);
+std::string format_progress_slot(const ProgressSlot& record);
 // An emptied slot.
-std::string empty_record_slot();
+std::string empty_progress_slot();
 // The area a slot names, or nothing for an emptied or unreadable slot.
-std::optional<AreaRecord> parse_area_record(std::string_view slot);
+std::optional<ProgressSlot> parse_progress_slot(std::string_view slot);
 
 }  // namespace listomat

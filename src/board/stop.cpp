@@ -1,4 +1,4 @@
-#include "io/stop.h"
+#include "board/stop.h"
 
 #include "board/exit_status.h"
 

@@ -1,4 +1,4 @@
-#include "resort/area_record.h"
+#include "resort/progress_slot.h"
 
 #include <charconv>
 #include <vector>
@@ -37,7 +37,7 @@ bool starts_with(std::string_view text, std::string_view word) {
 
 }  // namespace
 
-std::string format_area_record(const AreaRecord& r) {
+std::string format_progress_slot(const ProgressSlot& r) {
   std::string text = "AREA " + std::to_string(r.area) + "\r\n";
   text += "DIRECTORY " + r.directory + "\r\n";
   if (r.knows_files) {
@@ -51,13 +51,13 @@ std::string format_area_record(const AreaRecord& r) {
   return text;
 }
 
-std::string empty_record_slot() { return std::string(kRecordSlotSize, kCtrlZ); }
+std::string empty_progress_slot() { return std::string(kRecordSlotSize, kCtrlZ); }
 
-std::optional<AreaRecord> parse_area_record(std::string_view slot) {
+std::optional<ProgressSlot> parse_progress_slot(std::string_view slot) {
   slot = slot.substr(0, slot.find(kCtrlZ));
   const std::vector<std::string_view> lines = lines_of(slot);
   if (lines.size() < 2) return std::nullopt;
-  AreaRecord r;
+  ProgressSlot r;
   std::string_view first = lines[0];
   if (starts_with(first, "AREA ")) {
     first.remove_prefix(5);

@@ -1,4 +1,4 @@
-#include "io/faulty_file_system.h"
+#include "support/faulty_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "io/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace listomat {
 namespace {

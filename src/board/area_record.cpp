@@ -1,0 +1,32 @@
+#include "board/area_record.h"
+
+#include <algorithm>
+
+namespace listomat {
+
+namespace {
+
+unsigned char record_byte(std::string_view record, std::size_t offset) {
+  return offset < record.size() ? static_cast<unsigned char>(record[offset]) : 0;
+}
+
+}  // namespace
+
+std::int16_t access_word(std::string_view record) {
+  const unsigned word = record_byte(record, kAccessWordOffset) |
+                        (record_byte(record, kAccessWordOffset + 1) << 8);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(word));
+}
+
+std::string area_directory(std::string_view record) {
+  const std::size_t length =
+      std::min<std::size_t>(record_byte(record, kDirectoryLengthOffset), kDirectoryTextSize);
+  std::string directory;
+  directory.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    directory += static_cast<char>(record_byte(record, kDirectoryTextOffset + i));
+  }
+  return directory;
+}
+
+}  // namespace listomat
