@@ -1,21 +1,24 @@
 #include "master/master_list.h"
 
+#include "board/area_names.h"
 #include "board/channel_numbers.h"
 #include "board/listing_format.h"
 #include "board/stop.h"
 #include "board/titles.h"
 #include "io/number_text.h"
 #include "master/entry_layout.h"
-#include "run/area_file.h"
 
 namespace listomat {
 
-void start_master_list(RunState& state) {
-  if (state.master_started) return;
-  Channels& ch = state.channels;
+MasterList::MasterList(Channels& channels, Console& console, MasterSettings settings)
+    : channels_(channels), console_(console), settings_(std::move(settings)) {}
+
+void MasterList::start() {
+  if (started_) return;
+  Channels& ch = channels_;
   failures_make_stop(StopKind::MissingInformation, [&] {
-    ch.open(channel::kMasterHeader, state.config.master_header_file, ChannelMode::Read);
-    ch.open(channel::kMaster, state.config.master_list_path, ChannelMode::Write);
+    ch.open(channel::kMasterHeader, settings_.header_file, ChannelMode::Read);
+    ch.open(channel::kMaster, settings_.path, ChannelMode::Write);
     ch.write_line(channel::kMaster, spaces(19) + kAttributionLine);
     ch.write_line(channel::kMaster, spaces(13) + kVersionLine);
     ch.write_line(channel::kMaster, "");
@@ -24,19 +27,17 @@ void start_master_list(RunState& state) {
     }
     ch.close(channel::kMasterHeader);
   });
-  state.master_started = true;
+  started_ = true;
 }
 
-void append_area_to_master(RunState& state) {
-  Channels& ch = state.channels;
-  const std::string area = number_text(static_cast<double>(state.area));
-  state.console.print("Merging file record:" + area + "into " + state.config.master_list_path + ".");
-  start_master_list(state);
+void MasterList::append_area(const Area& area) {
+  Channels& ch = channels_;
+  const std::string number = number_text(static_cast<double>(area.number));
+  console_.print("Merging file record:" + number + "into " + settings_.path + ".");
+  start();
   failures_make_stop(StopKind::MergeFailed, [&] {
-    ch.open(channel::kListing, area_directory(state.area_record) + "SFFILES.BBS",
-            ChannelMode::Read);
-    const long headers = state.config.header_lines();
-    for (long i = 1; i <= headers && !ch.at_end(channel::kListing); ++i) {
+    ch.open(channel::kListing, AreaNames(area.directory).listing, ChannelMode::Read);
+    for (long i = 1; i <= settings_.header_lines && !ch.at_end(channel::kListing); ++i) {
       ch.write_line(channel::kMaster, ch.read_line(channel::kListing));
     }
     while (!ch.at_end(channel::kListing)) {
@@ -50,13 +51,36 @@ void append_area_to_master(RunState& state) {
     }
     ch.close(channel::kListing);
   });
-  state.console.print("File Area:" + area + " Merging DONE!");
+  console_.print("File Area:" + number + " Merging DONE!");
 }
 
-void finish_master_list(RunState& state) {
-  if (!state.master_started) return;
-  failures_make_stop(StopKind::MergeFailed, [&] { state.channels.close(channel::kMaster); });
-  state.master_started = false;
+void MasterList::copy_cdrom_area(const Area& area) {
+  if (settings_.cdrom_directory == "NONE") return;
+  Channels& ch = channels_;
+  const std::string digits = number_digits(static_cast<double>(area.number));
+  const std::string number = number_text(static_cast<double>(area.number));
+  const std::string path = settings_.cdrom_directory + "SFFILES." + digits;
+  console_.print("Merging/Sorting CDROM Area:" + number);
+
+  // The listing is opened before the master list is started, so a missing
+  // listing leaves the previous master list as it was.
+  failures_make_stop(StopKind::CdromListing,
+                     [&] { ch.open(channel::kCdromListing, path, ChannelMode::Read); }, digits);
+  start();
+  failures_make_stop(StopKind::CdromListing, [&] {
+    while (!ch.at_end(channel::kCdromListing)) {
+      std::string line = ch.read_line(channel::kCdromListing);
+      if (!line.empty()) ch.write_line(channel::kMaster, line);
+    }
+    ch.close(channel::kCdromListing);
+  }, digits);
+  console_.print("Merging/Sorting CDROM Area:" + number + " DONE!");
+}
+
+void MasterList::finish() {
+  if (!started_) return;
+  failures_make_stop(StopKind::MergeFailed, [&] { channels_.close(channel::kMaster); });
+  started_ = false;
 }
 
 }  // namespace listomat

@@ -50,14 +50,15 @@ void merge_into(Channels& ch, int out) {
 
 }  // namespace
 
-void merge_chunks(RunState& state, const AreaNames& names) {
-  Channels& ch = state.channels;
-  state.console.print("Merging and sorting large file list 1 and 2.");
+void merge_chunks(AreaWork& work) {
+  Channels& ch = work.channels;
+  const AreaNames& names = work.names;
+  work.console.print("Merging and sorting large file list 1 and 2.");
   // The merged entries go to the re-pass file and then into the new listing
   // (channel 3, its header lines already written), which takes its name only
   // once, complete.
-  ch.open(channel::kChunk1, state.chunk_file(1), ChannelMode::Read);
-  ch.open(channel::kChunk2, state.chunk_file(2), ChannelMode::Read);
+  ch.open(channel::kChunk1, work.settings.chunk_files[0], ChannelMode::Read);
+  ch.open(channel::kChunk2, work.settings.chunk_files[1], ChannelMode::Read);
   ch.open(channel::kRepass, names.repass, ChannelMode::Scratch);
   merge_into(ch, channel::kRepass);
   ch.close(channel::kRepass);
@@ -74,9 +75,9 @@ void merge_chunks(RunState& state, const AreaNames& names) {
   }
   ch.close(channel::kRepass);
   ch.remove(names.repass);
-  ch.remove(state.chunk_file(1));
-  ch.remove(state.chunk_file(2));
-  state.console.print("Done!");
+  ch.remove(work.settings.chunk_files[0]);
+  ch.remove(work.settings.chunk_files[1]);
+  work.console.print("Done!");
 }
 
 }  // namespace listomat

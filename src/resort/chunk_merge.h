@@ -3,11 +3,10 @@
 // into the new listing to drop empty lines and break long entries into lines.
 #pragma once
 
-#include "board/area_names.h"
-#include "run/run_state.h"
+#include "resort/area_work.h"
 
 namespace listomat {
 
-void merge_chunks(RunState& state, const AreaNames& names);
+void merge_chunks(AreaWork& work);
 
 }  // namespace listomat

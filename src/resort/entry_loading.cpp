@@ -53,8 +53,8 @@ class BodyLines {
 
 }  // namespace
 
-void spill(RunState& state, EntryTable& table) {
-  Console& con = state.console;
+void spill(AreaWork& work, EntryTable& table) {
+  Console& con = work.console;
   ++table.spills;
   if (table.spills >= 3) throw Stop(StopKind::TooManyFiles);
   const bool first = table.spills == 1;
@@ -68,24 +68,23 @@ void spill(RunState& state, EntryTable& table) {
   sort_entries(table.slots, from, table.next);
   con.print("DONE!");
   con.print("Saving Large file list. " + part, false);
-  state.channels.open(chunk, state.chunk_file(first ? 1 : 2), ChannelMode::Scratch);
-  for (long k = from; k <= table.next; ++k) state.channels.write_line(chunk, table.slots[k]);
+  work.channels.open(chunk, work.settings.chunk_files[first ? 0 : 1], ChannelMode::Scratch);
+  for (long k = from; k <= table.next; ++k) work.channels.write_line(chunk, table.slots[k]);
   if (first) table.split_slot = table.next;
   con.print("DONE!");
-  state.channels.close(chunk);
+  work.channels.close(chunk);
 
   for (std::string& slot : table.slots) slot.clear();
   table.store.clear_slots();
 }
 
-LoadedLines load_listing(RunState& state, EntryTable& table, const AreaNames& names,
-                         int uploads) {
-  Channels& ch = state.channels;
-  state.console.print("Reading File Area" + number_text(static_cast<double>(state.area)) +
-                      "listing.");
+LoadedLines load_listing(AreaWork& work, EntryTable& table, int uploads) {
+  Channels& ch = work.channels;
+  work.console.print("Reading File Area" + number_text(static_cast<double>(work.area.number)) +
+                     "listing.");
   // A listing shorter than its header lines is all header: it is kept as it
   // is, with nothing to sort.
-  const long headers = state.config.header_lines();
+  const long headers = work.settings.header_lines;
   for (long i = 1; i <= headers && !ch.at_end(channel::kBackup); ++i) {
     ch.write_line(channel::kListing, ch.read_line(channel::kBackup));
   }
@@ -93,7 +92,7 @@ LoadedLines load_listing(RunState& state, EntryTable& table, const AreaNames& na
   table.next = 1;
   long chunk_start = 1;  // the first slot of the chunk being loaded
   bool spill_due = false;
-  BodyLines body(ch, names, uploads);
+  BodyLines body(ch, work.names, uploads);
   std::string line;
   for (;;) {
     if (table.store.low()) spill_due = true;
@@ -118,7 +117,7 @@ LoadedLines load_listing(RunState& state, EntryTable& table, const AreaNames& na
     // continuation lines always land in the same chunk.
     if (spill_due) {
       if (table.spills >= 1) throw Stop(StopKind::TooManyFiles);  // a third chunk
-      spill(state, table);
+      spill(work, table);
       chunk_start = table.next;
       spill_due = false;
     }
@@ -128,7 +127,7 @@ LoadedLines load_listing(RunState& state, EntryTable& table, const AreaNames& na
     line.clear();
     ++table.next;
   }
-  if (table.spills == 1) spill(state, table);
+  if (table.spills == 1) spill(work, table);
   return body.counts();
 }
 

@@ -5,9 +5,8 @@
 // The lines of uploads set aside during the sort follow the old listing's.
 #pragma once
 
-#include "board/area_names.h"
+#include "resort/area_work.h"
 #include "resort/entry_table.h"
-#include "run/run_state.h"
 
 namespace listomat {
 
@@ -21,9 +20,9 @@ struct LoadedLines {
 // table holds the whole listing) or 2 (two chunk files). A listing with data
 // after the Ctrl-Z that ends it fails with "Data follows a Ctrl-Z", since
 // sorting it would move the Ctrl-Z and hide entries from the board.
-LoadedLines load_listing(RunState& state, EntryTable& table, const AreaNames& names, int uploads);
+LoadedLines load_listing(AreaWork& work, EntryTable& table, int uploads);
 
 // Sorts the table's current chunk and writes it to chunk file 1 or 2.
-void spill(RunState& state, EntryTable& table);
+void spill(AreaWork& work, EntryTable& table);
 
 }  // namespace listomat

@@ -20,6 +20,17 @@ constexpr long text_cost(std::size_t length) {
   return length == 0 ? 0 : static_cast<long>((length + 1) / 2 * 2) + 4;
 }
 
+// The named texts that own a handle in the store besides the table's slots,
+// and what their contents take.
+struct StoreBudget {
+  long texts = 0;
+  long bytes = 0;
+  void add(std::string_view text) {
+    ++texts;
+    bytes += text_cost(text.size());
+  }
+};
+
 // Keeps the free space of the store as texts are put in and taken out.
 class EntryStore {
  public:

@@ -10,8 +10,6 @@
 
 namespace listomat {
 
-struct RunState;
-
 struct EntryTable {
   explicit EntryTable(EntryStore store) : slots(kTableSlots), store(store) {}
 
@@ -22,11 +20,11 @@ struct EntryTable {
   EntryStore store;
 };
 
-// The store as this run holds it: besides the table's 701 slots, the named
-// texts are the configuration's seven text items, the base directory, the
-// command argument, the configuration path, the area directory, the listing
-// name and the listing, backup and re-pass paths, and the two chunk file
-// names. Their contents count at their present lengths.
-EntryStore entry_store_for(const RunState& state, const std::string& area_directory);
+// The store for one area's listing: the run's own named texts (the
+// configuration's seven text items, the base directory, the command argument,
+// the configuration path and the two chunk file names) and the area's (its
+// directory, the listing name and the listing, backup and re-pass paths),
+// each counted at its present length.
+EntryStore entry_store_for(StoreBudget run_texts, const std::string& area_directory);
 
 }  // namespace listomat

@@ -2,20 +2,19 @@
 
 #include "board/channel_numbers.h"
 #include "board/stop.h"
-#include "resort/progress_record.h"
 
 namespace listomat {
 
-void begin_new_listing(RunState& state) {
-  Channels& ch = state.channels;
-  AreaInProgress& area = *state.in_progress;
+void begin_new_listing(AreaWork& work, AreaInProgress& area) {
+  Channels& ch = work.channels;
   ch.open(channel::kListing, area.names.listing, ChannelMode::Write);
-  area.record.sorted = ch.file_id(channel::kListing);
-  write_progress_record(state, area.record);
+  area.slot.sorted = ch.file_id(channel::kListing);
+  work.record.write(area.slot);
 }
 
-void swap_in(RunState& state, const AreaNames& names) {
-  Channels& ch = state.channels;
+void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
+  Channels& ch = work.channels;
+  const AreaNames& names = work.names;
   // Everything the move will touch is looked at first, so a listing that is
   // not a plain file, or a name with several host spellings, stops the run
   // before anything in the area changes.
@@ -34,14 +33,14 @@ void swap_in(RunState& state, const AreaNames& names) {
   }
   (void)ch.stat(names.repass);  // one host name at most
 
-  ProgressSlot record;
-  record.area = state.area;
-  record.directory = names.directory;
-  record.knows_files = true;
-  record.listing = listing.id;
-  record.listing_size = listing.size;
-  state.in_progress = AreaInProgress{names, record, false};
-  begin_new_listing(state);
+  ProgressSlot slot;
+  slot.area = work.area.number;
+  slot.directory = names.directory;
+  slot.knows_files = true;
+  slot.listing = listing.id;
+  slot.listing_size = listing.size;
+  in_progress = AreaInProgress{names, slot, false};
+  begin_new_listing(work, *in_progress);
 
   bool backup_removed = false;
   for (;;) {
@@ -51,14 +50,14 @@ void swap_in(RunState& state, const AreaNames& names) {
     } catch (const DosError& error) {
       // From a failure that came after the effect on, the listing may be in
       // the backup alone: a stop must put it back.
-      if (error.effect_may_have_happened()) state.in_progress->moved = true;
+      if (error.effect_may_have_happened()) in_progress->moved = true;
       // Only a backup left by an earlier run is cured by removing it, and only
       // once: any other failure, or a second one, is reported as it is.
       if (error.failure() != DosFailure::FileAlreadyExists || backup_removed ||
           error.effect_may_have_happened()) {
         throw;
       }
-      if (state.config.backup_policy == "NO") throw Stop(StopKind::BackupExists);
+      if (work.settings.keep_old_backups) throw Stop(StopKind::BackupExists);
       // Create it empty first, so it surely exists, then delete it.
       ch.open(channel::kBackup, names.backup, ChannelMode::Write);
       ch.close(channel::kBackup);
@@ -66,8 +65,8 @@ void swap_in(RunState& state, const AreaNames& names) {
       backup_removed = true;
     }
   }
-  state.in_progress->moved = true;
-  state.console.print("Renaming " + names.listing + " to " + names.backup + ".");
+  in_progress->moved = true;
+  work.console.print("Renaming " + names.listing + " to " + names.backup + ".");
   ch.open(channel::kBackup, names.backup, ChannelMode::Read);
 }
 

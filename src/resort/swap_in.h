@@ -5,17 +5,19 @@
 // backup opened as the source (channel 4).
 #pragma once
 
-#include "board/area_names.h"
-#include "run/run_state.h"
+#include <optional>
+
+#include "resort/area_in_progress.h"
+#include "resort/area_work.h"
 
 namespace listomat {
 
 // From the opening of the new listing on, the area is in progress: a stop
 // puts its listing back.
-void swap_in(RunState& state, const AreaNames& names);
+void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress);
 
 // Opens a new listing on channel 3 and writes the record that names it; used
 // again when uploads call for the area to be sorted once more.
-void begin_new_listing(RunState& state);
+void begin_new_listing(AreaWork& work, AreaInProgress& area);
 
 }  // namespace listomat

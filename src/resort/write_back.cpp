@@ -11,12 +11,13 @@ void write_entry(Channels& channels, int channel, const std::string& entry) {
   for (const std::string& line : split_long_entry(entry)) channels.write_line(channel, line);
 }
 
-void sort_and_write_back(RunState& state, EntryTable& table) {
-  state.console.print("File Area:" + number_text(static_cast<double>(state.area)) + " SORTING!");
+void sort_and_write_back(AreaWork& work, EntryTable& table) {
+  work.console.print("File Area:" + number_text(static_cast<double>(work.area.number)) +
+                     " SORTING!");
   sort_entries(table.slots, 1, table.next);
   for (long k = 1; k <= table.next; ++k) {
     if (table.slots[k].empty()) continue;  // empty body lines vanish
-    write_entry(state.channels, channel::kListing, table.slots[k]);
+    write_entry(work.channels, channel::kListing, table.slots[k]);
   }
 }
 

@@ -3,12 +3,12 @@
 // their markers.
 #pragma once
 
+#include "resort/area_work.h"
 #include "resort/entry_table.h"
-#include "run/run_state.h"
 
 namespace listomat {
 
-void sort_and_write_back(RunState& state, EntryTable& table);
+void sort_and_write_back(AreaWork& work, EntryTable& table);
 
 // Writes one entry to a channel as the lines of the long-entry split.
 void write_entry(Channels& channels, int channel, const std::string& entry);

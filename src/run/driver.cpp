@@ -5,7 +5,6 @@
 #include "board/stop.h"
 #include "io/channels.h"
 #include "io/interrupt.h"
-#include "resort/resort_area.h"
 #include "run/run_sequence.h"
 #include "run/run_state.h"
 
@@ -27,7 +26,8 @@ std::string command_argument(const std::string& tail) {
 int make_stop(RunState& state, const Stop& stop) {
   Console& console = state.console;
   console.begin_report();
-  restore_area_in_progress(state);
+  if (state.resort) state.resort->put_back_area_in_progress();
+  if (state.record) state.record->remove_if_done();
   // The failure that led to the stop, so the operator sees which file it was.
   if (stop.cause()) console.print(stop.cause()->describe());
   if (!stop.detail().empty()) console.print(stop.detail());
@@ -45,7 +45,8 @@ int failure_report(RunState& state, const std::string& message, int status) {
   Console& console = state.console;
   console.begin_report();
   console.print("");
-  restore_area_in_progress(state);
+  if (state.resort) state.resort->put_back_area_in_progress();
+  if (state.record) state.record->remove_if_done();
   console.print(message);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {

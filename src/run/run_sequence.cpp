@@ -5,10 +5,6 @@
 #include "board/titles.h"
 #include "io/number_text.h"
 #include "master/cdrom_case.h"
-#include "master/cdrom_copy.h"
-#include "master/master_list.h"
-#include "resort/progress_record.h"
-#include "resort/resort_area.h"
 #include "run/area_file.h"
 
 namespace listomat {
@@ -39,6 +35,7 @@ namespace {
 void check_master_list_is_its_own(RunState& state) {
   Channels& ch = state.channels;
   const Configuration& c = state.config;
+  const std::string cdrom_directory = upper_case_cdrom(c.cdrom_directory);
   std::vector<std::string> names = {state.configuration_path, c.data_directory + "SFFAREA.DAT",
                                     state.progress_record(),  c.master_header_file,
                                     state.chunk_file(1),      state.chunk_file(2)};
@@ -49,9 +46,9 @@ void check_master_list_is_its_own(RunState& state) {
       case AreaRoute::Skip:
         break;
       case AreaRoute::Cdrom:
-        if (state.cdrom_directory == "NONE") break;
+        if (cdrom_directory == "NONE") break;
         writes = true;
-        names.push_back(state.cdrom_directory + "SFFILES." +
+        names.push_back(cdrom_directory + "SFFILES." +
                         number_digits(static_cast<double>(area)));
         break;
       case AreaRoute::Resort: {
@@ -92,6 +89,32 @@ void check_master_list_is_its_own(RunState& state) {
   }
 }
 
+// What the stages are told of the run.
+ResortSettings resort_settings(const RunState& state) {
+  const Configuration& c = state.config;
+  ResortSettings s;
+  s.header_lines = c.header_lines();
+  s.keep_old_backups = c.backup_policy == "NO";
+  s.chunk_files[0] = state.chunk_file(1);
+  s.chunk_files[1] = state.chunk_file(2);
+  // The run's own texts in the entry store; each area adds its own.
+  const std::string_view texts[] = {
+      c.reserved_text_1,   c.reserved_text_2,  c.data_directory,     c.cdrom_directory,
+      c.master_header_file, c.master_list_path, c.backup_policy,      state.base_directory,
+      state.command_argument, state.configuration_path, s.chunk_files[0], s.chunk_files[1]};
+  for (std::string_view text : texts) s.budget.add(text);
+  return s;
+}
+
+MasterSettings master_settings(const RunState& state) {
+  MasterSettings s;
+  s.header_file = state.config.master_header_file;
+  s.path = state.config.master_list_path;
+  s.header_lines = state.config.header_lines();
+  s.cdrom_directory = upper_case_cdrom(state.config.cdrom_directory);
+  return s;
+}
+
 // A lock another run holds ends this run at once, with its own status.
 std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
   try {
@@ -108,14 +131,17 @@ void start_up(RunState& state) {
   // One run at a time from a base directory and on an area file: a second
   // run ends here before it touches anything.
   state.locks.push_back(take_lock(state.channels, state.base_directory));
+  state.record = std::make_unique<ProgressRecord>(state.channels, state.progress_record());
   state.configuration_path = state.base_directory + "\\" + state.command_argument;
   state.config = read_configuration(state.channels, state.configuration_path);
-  state.cdrom_directory = upper_case_cdrom(state.config.cdrom_directory);
+  state.resort = std::make_unique<ListingResort>(state.channels, state.console, *state.record,
+                                                 resort_settings(state));
+  state.master = std::make_unique<MasterList>(state.channels, state.console, master_settings(state));
   draw_title_screen(state.console);
   state.area_count = open_area_file(state.channels, state.config.data_directory);
   state.locks.push_back(take_lock(state.channels, state.config.data_directory + "SFFAREA.DAT"));
   check_master_list_is_its_own(state);
-  recover_interrupted_areas(state);
+  state.resort->recover_interrupted_areas();
 }
 
 AreaRoute route_area(const Configuration& config, long area, int access_word) {
@@ -129,20 +155,20 @@ AreaRoute route_area(const Configuration& config, long area, int access_word) {
 }
 
 void walk_areas(RunState& state) {
-  for (long area = 1; area <= state.area_count; ++area) {
-    state.area = area;
-    state.area_record = read_area_record(state.channels, area);
-    switch (route_area(state.config, area, access_word(state.area_record))) {
+  for (long number = 1; number <= state.area_count; ++number) {
+    const std::string record = read_area_record(state.channels, number);
+    const Area area{number, area_directory(record)};
+    switch (route_area(state.config, number, access_word(record))) {
       case AreaRoute::Skip:
         ++state.areas_skipped;
         break;
       case AreaRoute::Cdrom:
-        copy_cdrom_area(state);
+        state.master->copy_cdrom_area(area);
         ++state.areas_copied;
         break;
       case AreaRoute::Resort:
-        resort_area(state);
-        append_area_to_master(state);
+        state.resort->resort(area);
+        state.master->append_area(area);
         ++state.areas_resorted;
         break;
     }
@@ -150,9 +176,9 @@ void walk_areas(RunState& state) {
 }
 
 void end_run(RunState& state) {
-  finish_master_list(state);
+  state.master->finish();
   state.channels.close_all();
-  remove_progress_record(state);
+  state.record->remove();
   state.console.bell();
   state.console.bell();
   state.console.print("");

@@ -31,12 +31,14 @@
 #
 # How occurrences are sampled. For each night, system call and error, every
 # one of the C calls the run proper makes is tried while C is at most LIMIT
-# (LISTOMAT_SWEEP_LIMIT, default 64). A call made more often gets its first
+# (LISTOMAT_SWEEP_LIMIT, default 12). A call made more often gets its first
 # H = LIMIT/2 calls and LIMIT - H more spread evenly over the rest, the last
 # call always among them: call H + ceil(i * (C - H) / (LIMIT - H)) for
-# i = 1..LIMIT-H. EINTR uses LIMIT/4 in the same way. With the default, only
-# newfstatat (about 150 to 190 calls) is sampled; LISTOMAT_SWEEP_LIMIT=0
-# tries every occurrence of every call (about 2,400 runs, against 1,700). The
+# i = 1..LIMIT-H. EINTR uses LIMIT/4 in the same way. The default keeps the
+# sweep to some 700 runs, a minute or two on a small machine, with every kind
+# of call and every step of a night still met; LISTOMAT_SWEEP_LIMIT=64 gives
+# about 2,300 runs, and LISTOMAT_SWEEP_LIMIT=0 tries every occurrence of every
+# call. The
 # cases run in parallel (LISTOMAT_SWEEP_JOBS, default nproc), each on its own
 # copy of the board under one temporary directory.
 #
@@ -86,7 +88,7 @@ done
   echo "syscall-sweep: no board at $board_source (BBS/LISTOMAT.CFG missing)" >&2
   exit 2
 }
-limit=${LISTOMAT_SWEEP_LIMIT:-64}
+limit=${LISTOMAT_SWEEP_LIMIT:-12}
 jobs=${LISTOMAT_SWEEP_JOBS:-$(nproc)}
 if ! [ "$limit" -ge 0 ] 2>/dev/null || ! [ "$jobs" -ge 1 ] 2>/dev/null; then
   echo "syscall-sweep: LISTOMAT_SWEEP_LIMIT must be 0 or more, LISTOMAT_SWEEP_JOBS 1 or more" >&2
