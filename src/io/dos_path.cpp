@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "io/ascii.h"
 #include "io/dos_error.h"
 
 namespace listomat {
@@ -12,7 +13,6 @@ constexpr std::size_t kMaxPathLength = 128;
 constexpr std::size_t kMaxName = 8;
 constexpr std::size_t kMaxExtension = 3;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -49,7 +49,7 @@ std::string force_8_3(std::string_view component) {
       continue;
     }
     if (is_bad_character(c)) bad_name();
-    c = upper(c);
+    c = ascii_upper(c);
     if (dotted) {
       extension += c;
     } else if (name.size() < kMaxName) {
@@ -68,19 +68,19 @@ std::string force_8_3(std::string_view component) {
 }  // namespace
 
 std::string DosCwd::current_directory() const {
-  const auto found = dirs.find(upper(drive));
+  const auto found = dirs.find(ascii_upper(drive));
   std::string dir = found == dirs.end() || found->second.empty() ? "\\" : found->second;
-  return std::string{upper(drive), ':'} + dir;
+  return std::string{ascii_upper(drive), ':'} + dir;
 }
 
 std::string normalise_dos_path(std::string_view path, const DosCwd& cwd) {
   while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
   if (path.empty()) bad_name();
 
-  char drive = upper(cwd.drive);
+  char drive = ascii_upper(cwd.drive);
   if (path.size() >= 2 && path[1] == ':') {
     if (!is_letter(path[0])) bad_name();
-    drive = upper(path[0]);
+    drive = ascii_upper(path[0]);
     path.remove_prefix(2);
   }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "board/exit_status.h"
+#include "io/ascii.h"
 
 namespace listomat {
 
@@ -15,7 +16,7 @@ std::pair<char, std::string> parse_drive(const std::string& text) {
     throw std::invalid_argument("bad drive mapping '" + text + "' (write it as X=DIR)");
   }
   char letter = text[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = ascii_upper(letter);
   if (letter < 'A' || letter > 'Z') {
     throw std::invalid_argument("bad drive letter '" + text.substr(0, eq) + "' (use A to Z)");
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "board/channel_numbers.h"
+#include "io/ascii.h"
 #include "io/channels.h"
 #include "io/dos_error.h"
 
@@ -39,7 +40,6 @@ int digit_value(char c, int base) {
   return value < base ? value : -1;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "&H1F" and "&O17": the digits after the prefix in base 16 or 8.
 double based_value(std::string_view digits, int base) {
@@ -71,7 +71,7 @@ double decimal_value(std::string_view text) {
 
   // The exponent belongs to the number only when at least one digit follows.
   long exponent = 0;
-  if (i < text.size() && (upper(text[i]) == 'E' || upper(text[i]) == 'D')) {
+  if (i < text.size() && (ascii_upper(text[i]) == 'E' || ascii_upper(text[i]) == 'D')) {
     std::size_t j = i + 1;
     bool exponent_negative = false;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent_negative = text[j++] == '-';
@@ -216,8 +216,8 @@ double number_field_value(std::string_view field) {
   while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
   field.remove_prefix(i);
   if (field.size() >= 2 && field[0] == '&') {
-    if (upper(field[1]) == 'H') return based_value(field.substr(2), 16);
-    if (upper(field[1]) == 'O') return based_value(field.substr(2), 8);
+    if (ascii_upper(field[1]) == 'H') return based_value(field.substr(2), 16);
+    if (ascii_upper(field[1]) == 'O') return based_value(field.substr(2), 8);
   }
   return decimal_value(field);
 }

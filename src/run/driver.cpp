@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "board/stop.h"
+#include "io/ascii.h"
 #include "io/channels.h"
 #include "io/interrupt.h"
 #include "run/run_sequence.h"
@@ -17,10 +18,7 @@ namespace {
 std::string command_argument(const std::string& tail) {
   std::size_t start = tail.find_first_not_of(' ');
   std::string arg = start == std::string::npos ? std::string() : tail.substr(start);
-  for (char& ch : arg) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return arg;
+  return ascii_upper(arg);
 }
 
 int make_stop(RunState& state, const Stop& stop) {
