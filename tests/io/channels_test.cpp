@@ -255,6 +255,8 @@ TEST(ChannelFiles, OpenFilesAreKnownByTheHostFileNotByTheirNames) {
   ch.open(9, "TWO.TXT", ChannelMode::Read);
   EXPECT_EQ(ch.read_line(9), "x");
   EXPECT_EQ(failure_of([&] { ch.open(1, "DIR", ChannelMode::Read); }), DosFailure::AccessError);
+  // A channel that is not open has no file to name.
+  EXPECT_EQ(failure_of([&] { (void)ch.path_of(7); }), DosFailure::BadFileName);
 }
 
 TEST(ChannelFiles, InterruptEndsTheNextFileOperation) {
