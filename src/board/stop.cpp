@@ -17,6 +17,19 @@ StopTone Stop::tone() const {
   return {100, 25};
 }
 
+std::string Stop::name() const {
+  switch (kind_) {
+    case StopKind::NoConfiguration: return "no-configuration stop";
+    case StopKind::BackupExists: return "backup-exists stop";
+    case StopKind::MissingInformation: return "missing-information stop";
+    case StopKind::MergeFailed: return "merge-failed stop";
+    case StopKind::TooManyFiles: return "too-many-files stop";
+    case StopKind::CdromListing: return "CD-ROM-listing stop";
+    case StopKind::NoAreaFile: return "no-area-file stop";
+  }
+  return "stop";
+}
+
 std::vector<std::string> Stop::lines() const {
   const std::string indent(15, ' ');
   switch (kind_) {

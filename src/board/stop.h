@@ -44,6 +44,8 @@ class Stop {
   }
 
   StopTone tone() const;
+  // The stop's name, e.g. "backup-exists stop".
+  std::string name() const;
   // The stop's own lines, in order (an empty string is an empty line).
   std::vector<std::string> lines() const;
   int exit_status() const;

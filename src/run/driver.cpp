@@ -55,6 +55,15 @@ int failure_report(RunState& state, const std::string& message, int status) {
   return status;
 }
 
+std::string signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "Ctrl-C";
+    case SIGTERM: return "SIGTERM";
+  }
+  return "signal " + std::to_string(signal_number);
+}
+
 int failure_status(const DosError& error) {
   if (error.failure() == DosFailure::Interrupted) {
     return 128 + (interrupt_signal() != 0 ? interrupt_signal() : SIGINT);
@@ -65,9 +74,11 @@ int failure_status(const DosError& error) {
 }  // namespace
 
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
-                 const std::string& command_tail) {
+                 const std::string& command_tail, RunOutcome* outcome) {
   Channels channels(fs, cwd);
   RunState state(channels, console);
+  RunOutcome ended;
+  int status = kExitFailure;
   try {
     console.clear_screen();
     state.base_directory = cwd.current_directory();
@@ -76,16 +87,34 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     start_up(state);
     walk_areas(state);
     end_run(state);
-    return console.output_failed() ? kExitOutputFailed : kExitNormal;
+    ended.ending = "normal end";
+    status = kExitNormal;
+    if (console.output_failed()) {
+      ended.ending = "normal end, the log not all written";
+      status = kExitOutputFailed;
+    }
   } catch (const Stop& stop) {
-    return make_stop(state, stop);
+    ended.ending = stop.name();
+    status = make_stop(state, stop);
   } catch (const BoardBusy& busy) {
-    return failure_report(state, busy.refusal.describe(), kExitBusy);
+    ended.ending = "refused: another run holds the board";
+    status = failure_report(state, busy.refusal.describe(), kExitBusy);
   } catch (const DosError& error) {
-    return failure_report(state, error.describe(), failure_status(error));
+    status = failure_status(error);
+    ended.ending = error.failure() == DosFailure::Interrupted
+                       ? "interrupted by " + signal_name(status - kExitSignalBase)
+                       : "failure report";
+    status = failure_report(state, error.describe(), status);
   } catch (const std::exception& error) {
-    return failure_report(state, std::string("Internal error: ") + error.what(), kExitFailure);
+    ended.ending = "failure report";
+    status = failure_report(state, std::string("Internal error: ") + error.what(), kExitFailure);
   }
+  ended.areas = state.area_count;
+  ended.resorted = state.areas_resorted;
+  ended.copied = state.areas_copied;
+  ended.skipped = state.areas_skipped;
+  if (outcome != nullptr) *outcome = ended;
+  return status;
 }
 
 }  // namespace listomat

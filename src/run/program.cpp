@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,18 @@ void restore_terminal() {
 }
 
 void on_signal(int signal_number) { request_interrupt(signal_number); }
+
+// One line of a log that begins with the local date and time, as
+// "2026-12-24 03:00:01 ", so that runs are easy to find and to filter.
+bool stamped_line(std::FILE* out, const std::string& text) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
+  const bool written = std::fprintf(out, "%s%s\n", stamp, text.c_str()) > 0;
+  return std::fflush(out) == 0 && written;
+}
 
 std::string host_cwd() {
   std::vector<char> buf(4096);
@@ -76,8 +90,9 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   std::unique_ptr<FileSystem> wrapped = wrap ? wrap(host) : nullptr;
   FileSystem& fs = wrapped ? *wrapped : host;
 
-  std::unique_ptr<Display> display = isatty(STDOUT_FILENO) ? make_terminal_display(cl.quiet)
-                                                           : make_log_display(stdout, stderr);
+  const bool plain = !isatty(STDOUT_FILENO);
+  std::unique_ptr<Display> display =
+      plain ? make_log_display(stdout, stderr) : make_terminal_display(cl.quiet);
   Console console(std::move(display));
   g_console = &console;
   static bool restore_registered = false;
@@ -97,9 +112,28 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   sigaction(SIGHUP, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  const int status = run_listomat(fs, cwd, console, cl.tail);
+  // A log gathers night after night: its first and last lines of a run say
+  // which night it was and how it ended.
+  const auto started = std::chrono::steady_clock::now();
+  bool logged = !plain || stamped_line(stdout, "LISTOMAT 2.0 begins in " + cwd.current_directory());
+  RunOutcome outcome;
+  int status = run_listomat(fs, cwd, console, cl.tail, &outcome);
   console.restore();
   g_console = nullptr;
+  if (plain) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f s", seconds);
+    logged &= stamped_line(stdout, "LISTOMAT ends: " + outcome.ending + ", exit status " +
+                                       std::to_string(status) + "; " +
+                                       std::to_string(outcome.areas) +
+                                       (outcome.areas == 1 ? " area: " : " areas: ") +
+                                       std::to_string(outcome.resorted) + " re-sorted, " +
+                                       std::to_string(outcome.copied) + " copied, " +
+                                       std::to_string(outcome.skipped) + " skipped; " + took);
+  }
+  if (!logged && status == kExitNormal) status = kExitOutputFailed;
   return status;
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <regex>
+
 #include "board/exit_status.h"
 #include "run/command_line.h"
 #include "support/board.h"
@@ -123,7 +126,19 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   ProcessResult r = board.run({"listomat.cfg"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
+  // The log's first and last lines tell nights apart: the local date and
+  // time, then the version and the base directory, or the ending.
+  const std::regex first(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT 2\.0 begins in C:\\BBS\n)");
+  const std::regex last(
+      R"(\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT ends: normal end, exit status 0; )"
+      R"(2 areas: 1 re-sorted, 0 copied, 1 skipped; \d+\.\d\d s\n$)");
+  std::smatch head, tail;
+  ASSERT_TRUE(std::regex_search(r.out, head, first)) << r.out;
+  ASSERT_TRUE(std::regex_search(r.out, tail, last)) << r.out;
+  const std::string between = r.out.substr(
+      static_cast<std::size_t>(head.length(0)),
+      static_cast<std::size_t>(tail.position(0) + 1 - head.length(0)));
+  EXPECT_EQ(between,
             "                   LISTOMAT - file area listing sorter\n"
             "             LISTOMAT Version 2.0\n"
             "Renaming C:\\FILES\\UTIL\\SFFILES.BBS to C:\\FILES\\UTIL\\FILE_LST.OLD.\n"
@@ -142,6 +157,36 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   EXPECT_TRUE(board.dir.exists("files/util/FILE_LST.OLD"));
   EXPECT_EQ(board.dir.read("files/Sysop/SFFILES.BBS"), crlf({"Sysop", "B", "A"}));
   EXPECT_TRUE(board.dir.exists("BBS/ALLFILES.TXT"));
+}
+
+TEST(Program, TheLogsLastLineTellsHowTheRunEnded) {
+  const struct {
+    const char* name;
+    std::string records;
+    bool backup_left;
+    const char* config_name;
+    const char* ending;
+  } cases[] = {
+      {"an empty board", "", false, "listomat.cfg",
+       "normal end, exit status 0; 0 areas: 0 re-sorted, 0 copied, 0 skipped; "},
+      {"a stop", area_record(0, "C:\\FILES\\"), true, "listomat.cfg",
+       "backup-exists stop, exit status 3; 1 area: 0 re-sorted, 0 copied, 0 skipped; "},
+      {"the failure report", "", false, "missing.cfg",
+       "failure report, exit status 255; 0 areas: 0 re-sorted, 0 copied, 0 skipped; "},
+  };
+  for (const auto& c : cases) {
+    ConfigItems config;
+    config.backup_policy = "NO";
+    HostBoard board(config);
+    board.areas(c.records);
+    board.dir.write("FILES/SFFILES.BBS", crlf({"H1", "H2", "B", "A"}));
+    if (c.backup_left) board.dir.write("FILES/FILE_LST.OLD", crlf({"last night"}));
+    const ProcessResult r = board.run({c.config_name});
+    const std::size_t at = r.out.rfind(" LISTOMAT ends: ");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.compare(at + 16, std::strlen(c.ending), c.ending), 0)
+        << c.name << "\n" << r.out.substr(at);
+  }
 }
 
 TEST(Program, FailureReportNamesTheFileOnStandardError) {
