@@ -547,7 +547,8 @@ std::uint64_t Channels::length(int channel) {
   }
 }
 
-void Channels::rename(std::string_view from, std::string_view to, Replace replace) {
+void Channels::rename(std::string_view from, std::string_view to, Replace replace,
+                      Flush flush) {
   std::string where = "rename " + std::string(from) + " to " + std::string(to);
   check_interrupt("", where);
   bool renamed = false;
@@ -574,8 +575,10 @@ void Channels::rename(std::string_view from, std::string_view to, Replace replac
       throw;
     }
     renamed = true;
-    fs_.sync_directory(directory_of(b));
-    if (directory_of(a) != directory_of(b)) fs_.sync_directory(directory_of(a));
+    if (flush == Flush::Now) {
+      fs_.sync_directory(directory_of(b));
+      if (directory_of(a) != directory_of(b)) fs_.sync_directory(directory_of(a));
+    }
   } catch (const DosError& e) {
     // Whatever failed after the name changed, it did change: the caller must
     // know, so the failure says its effect may have happened.

@@ -100,9 +100,12 @@ class Channels {
   std::string read_record(int channel, std::uint64_t number);
   std::uint64_t length(int channel);
 
-  // Renames and flushes the directory. With Replace::No, "File already
+  // Renames, and flushes the directory unless a later flush of the same
+  // directory is to cover it (Flush::Later). With Replace::No, "File already
   // exists" when `to` is taken.
-  void rename(std::string_view from, std::string_view to, Replace replace = Replace::No);
+  enum class Flush { Now, Later };
+  void rename(std::string_view from, std::string_view to, Replace replace = Replace::No,
+              Flush flush = Flush::Now);
   // Gives the file `from` the further name `to` and flushes the directory;
   // "File already exists" when `to` is taken.
   void link(std::string_view from, std::string_view to);

@@ -45,7 +45,10 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
   bool backup_removed = false;
   for (;;) {
     try {
-      ch.rename(names.listing, names.backup);
+      // Not flushed here: the flush of the directory when the new listing
+      // takes its name puts both names on disk, and a power cut before it
+      // leaves either name, which the record lets the next run tell apart.
+      ch.rename(names.listing, names.backup, Replace::No, Channels::Flush::Later);
       break;
     } catch (const DosError& error) {
       // From a failure that came after the effect on, the listing may be in
@@ -58,9 +61,8 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
         throw;
       }
       if (work.settings.keep_old_backups) throw Stop(StopKind::BackupExists);
-      // Create it empty first, so it surely exists, then delete it.
-      ch.open(channel::kBackup, names.backup, ChannelMode::Write);
-      ch.close(channel::kBackup);
+      // Last night's backup goes, with no flush of its own: the move that
+      // follows comes after it in the directory and is flushed with it.
       ch.remove(names.backup);
       backup_removed = true;
     }
