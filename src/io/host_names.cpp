@@ -107,6 +107,7 @@ HostNames::Location HostNames::locate(const std::string& path) {
       const std::vector<std::string> found = matching_entries(at.dir, dos_name);
       if (found.size() > 1) fail(DosFailure::SeveralHostNames);
       const std::string key = at.dir + '/' + dos_name;
+      const std::lock_guard<std::mutex> guard(spellings_mutex_);
       if (found.empty()) {
         const auto known = spellings_.find(key);
         at.name = known != spellings_.end() ? known->second : dos_name;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "io/drive_map.h"
@@ -37,7 +38,9 @@ class HostNames {
 
  private:
   DriveMap drives_;
-  // "host dir" + '/' + "DOS NAME" -> the host spelling it was found under.
+  // "host dir" + '/' + "DOS NAME" -> the host spelling it was found under;
+  // shared by the areas in flight.
+  std::mutex spellings_mutex_;
   std::map<std::string, std::string> spellings_;
 };
 

@@ -21,6 +21,9 @@ const char* mode_name(OpenMode mode) {
 
 template <typename Call>
 auto FaultyFileSystem::step(const std::string& what, Call call) -> decltype(call()) {
+  // The operation itself runs under the lock too, so that numbers and
+  // effects come in the same order.
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
   const long n = ++count_;
   if (hook_) hook_(n, what);
   const auto planned = failures_.find(n);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "io/dos_error.h"
@@ -40,10 +41,16 @@ class FaultyFileSystem : public FileSystem {
     after_hook_ = std::move(hook);
   }
   // How many operations have been made (the failed ones included).
-  long operations() const { return count_; }
+  long operations() {
+    const std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return count_;
+  }
   // How many planned failures were thrown. One planned after its operation's
   // effect is not, when the operation failed by itself.
-  long failures_thrown() const { return thrown_; }
+  long failures_thrown() {
+    const std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return thrown_;
+  }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   void rename(const std::string& from, const std::string& to, Replace replace) override;
@@ -67,6 +74,9 @@ class FaultyFileSystem : public FileSystem {
   std::map<long, Planned> failures_;
   std::function<void(long, const std::string&)> hook_;
   std::function<void(long, const std::string&)> after_hook_;
+  // The areas in flight work through it from several threads: an operation
+  // is numbered, told to the hooks and failed as planned in one go.
+  std::recursive_mutex mutex_;
   long count_ = 0;
   long thrown_ = 0;
 };

@@ -25,12 +25,14 @@ class MemoryFile : public File {
       : fs_(fs), inode_(std::move(inode)), writable_(writable) {}
 
   std::size_t read(char* buf, std::size_t n) override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     const std::size_t got = read_at(pos_, buf, n);
     pos_ += got;
     return got;
   }
 
   std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
     const std::string& bytes = inode_->bytes;
     if (pos >= bytes.size()) return 0;
@@ -40,6 +42,7 @@ class MemoryFile : public File {
   }
 
   void write(const char* buf, std::size_t n) override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_writable();
     std::string& bytes = inode_->bytes;
     if (bytes.size() < pos_ + n) bytes.resize(pos_ + n, '\0');
@@ -48,21 +51,25 @@ class MemoryFile : public File {
   }
 
   std::uint64_t size() override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
     return inode_->bytes.size();
   }
 
   void seek(std::uint64_t pos) override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
     pos_ = pos;
   }
 
   void truncate(std::uint64_t length) override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_writable();
     inode_->bytes.resize(length, '\0');
   }
 
   void sync() override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
     inode_->on_disk = inode_->bytes;
   }
@@ -70,11 +77,13 @@ class MemoryFile : public File {
   void sync_data() override { sync(); }
 
   FileId id() override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
     return {static_cast<std::uint64_t>(0), static_cast<std::uint64_t>(inode_->number)};
   }
 
   void take_attributes(const FileInfo& like) override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
     inode_->mode = like.mode;
     inode_->owner = like.owner;
@@ -82,6 +91,7 @@ class MemoryFile : public File {
   }
 
   void close() override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
     open_ = false;
   }
@@ -107,7 +117,18 @@ MemoryFileSystem::MemoryFileSystem(std::string drives) {
   for (char d : drives) dirs_.insert(std::string{d, ':', '\\'});
 }
 
+MemoryFileSystem::MemoryFileSystem(MemoryFileSystem&& other) noexcept
+    : dirs_(std::move(other.dirs_)),
+      names_(std::move(other.names_)),
+      disk_names_(std::move(other.disk_names_)),
+      unflushed_(std::move(other.unflushed_)),
+      next_inode_(other.next_inode_),
+      powered_(other.powered_),
+      locked_(std::move(other.locked_)) {}
+
 std::unique_ptr<MemoryFileSystem> MemoryFileSystem::clone() const {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   auto copy = std::make_unique<MemoryFileSystem>("");
   copy->dirs_ = dirs_;
   copy->next_inode_ = next_inode_;
@@ -162,6 +183,8 @@ void MemoryFileSystem::change_names(const std::string& directory, NameChange cha
 }
 
 std::unique_ptr<File> MemoryFileSystem::open(const std::string& path, OpenMode mode) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   check_power();
   check_parent(path);
   if (dirs_.count(path) != 0) fail(DosFailure::AccessError);
@@ -191,6 +214,8 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& path, OpenMode m
 }
 
 void MemoryFileSystem::rename(const std::string& from, const std::string& to, Replace replace) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   check_power();
   if (drive_of(from) != drive_of(to)) fail(DosFailure::RenameAcrossDisks);
   check_parent(from);
@@ -211,6 +236,8 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to, Re
 }
 
 void MemoryFileSystem::remove(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   check_power();
   check_parent(path);
   if (!find(path)) fail(DosFailure::FileNotFound);
@@ -218,6 +245,8 @@ void MemoryFileSystem::remove(const std::string& path) {
 }
 
 void MemoryFileSystem::link(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   check_power();
   check_parent(from);
   check_parent(to);
@@ -228,6 +257,8 @@ void MemoryFileSystem::link(const std::string& from, const std::string& to) {
 }
 
 void MemoryFileSystem::sync_directory(const std::string& directory) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   check_power();
   if (dirs_.count(directory) == 0) fail(DosFailure::PathNotFound);
   const auto pending = unflushed_.find(directory);
@@ -245,6 +276,8 @@ void MemoryFileSystem::sync_directory(const std::string& directory) {
 }
 
 FileInfo MemoryFileSystem::stat(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   check_power();
   FileInfo info;
   info.host_path = path;
@@ -267,11 +300,15 @@ FileInfo MemoryFileSystem::stat(const std::string& path) {
 }
 
 void MemoryFileSystem::add_directory(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   if (path.size() > 3) check_parent(path);  // a drive root needs no parent
   dirs_.insert(path);
 }
 
 void MemoryFileSystem::put(const std::string& path, std::string bytes) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   check_parent(path);
   InodePtr inode = new_inode();
   inode->bytes = std::move(bytes);
@@ -281,28 +318,38 @@ void MemoryFileSystem::put(const std::string& path, std::string bytes) {
 }
 
 std::string MemoryFileSystem::get(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   const InodePtr inode = find(path);
   if (!inode) fail(DosFailure::FileNotFound);
   return inode->bytes;
 }
 
 void MemoryFileSystem::set_read_only(const std::string& path, bool read_only) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   if (const InodePtr inode = find(path)) inode->mode = read_only ? 0444 : 0644;
 }
 
 std::set<std::string> MemoryFileSystem::files() const {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   std::set<std::string> paths;
   for (const auto& [path, inode] : names_) paths.insert(path);
   return paths;
 }
 
 std::optional<std::string> MemoryFileSystem::on_disk(const std::string& path) const {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   const auto found = disk_names_.find(path);
   if (found == disk_names_.end()) return std::nullopt;
   return found->second->on_disk;
 }
 
 void MemoryFileSystem::restore_power(const Survival& survival) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   for (auto& [directory, changes] : unflushed_) {
     const auto chosen = survival.kept_name_changes.find(directory);
     long keep = chosen != survival.kept_name_changes.end() ? chosen->second : survival.others;
@@ -333,6 +380,8 @@ void MemoryFileSystem::restore_power(const Survival& survival) {
 }
 
 std::vector<std::string> MemoryFileSystem::unflushed_directories() const {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   std::vector<std::string> dirs;
   for (const auto& [directory, changes] : unflushed_) {
     if (!changes.empty()) dirs.push_back(directory);
@@ -356,6 +405,8 @@ class MemoryLock : public Lock {
 }  // namespace
 
 std::unique_ptr<Lock> MemoryFileSystem::lock(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
   if (!exists(path)) fail(DosFailure::FileNotFound);
   if (!locked_->insert(path).second) fail(DosFailure::PermissionDenied);
   return std::make_unique<MemoryLock>(locked_, path);

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +29,8 @@ class MemoryFileSystem : public FileSystem {
  public:
   // Drive roots "C:\" and so on exist from the start for the drives named.
   explicit MemoryFileSystem(std::string drives = "C");
+  // Moving a file system that has no file open.
+  MemoryFileSystem(MemoryFileSystem&& other) noexcept;
   // A copy that shares nothing with this one, changes not yet on disk and a
   // cut power included; its files hold no lock.
   std::unique_ptr<MemoryFileSystem> clone() const;
@@ -44,7 +47,10 @@ class MemoryFileSystem : public FileSystem {
   void add_directory(const std::string& path);
   void put(const std::string& path, std::string bytes);
   std::string get(const std::string& path) const;
-  bool has(const std::string& path) const { return names_.count(path) != 0; }
+  bool has(const std::string& path) const {
+    const std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return names_.count(path) != 0;
+  }
   void set_read_only(const std::string& path, bool read_only = true);
   // Every file path, in order.
   std::set<std::string> files() const;
@@ -54,8 +60,14 @@ class MemoryFileSystem : public FileSystem {
 
   // From now on every operation fails with "Disk not ready" and changes
   // nothing, as when the power goes.
-  void cut_power() { powered_ = false; }
-  bool powered() const { return powered_; }
+  void cut_power() {
+    const std::lock_guard<std::recursive_mutex> guard(mutex_);
+    powered_ = false;
+  }
+  bool powered() const {
+    const std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return powered_;
+  }
 
   // What a cut leaves of the changes that were not flushed.
   struct Survival {
@@ -96,6 +108,8 @@ class MemoryFileSystem : public FileSystem {
   // Makes `change` in the run's view and remembers it as unflushed.
   void change_names(const std::string& directory, NameChange change);
 
+  // The areas in flight work on it from several threads.
+  mutable std::recursive_mutex mutex_;
   std::set<std::string> dirs_;
   std::map<std::string, InodePtr> names_;       // the run's view
   std::map<std::string, InodePtr> disk_names_;  // the names on disk
