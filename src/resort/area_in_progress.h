@@ -10,6 +10,7 @@ namespace listomat {
 struct AreaInProgress {
   AreaNames names;
   ProgressSlot slot;
+  int slot_index = 0;  // its slot in the record
   bool moved = false;  // the listing may have moved aside
 };
 

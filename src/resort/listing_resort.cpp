@@ -78,8 +78,9 @@ void ListingResort::resort(const Area& area) {
   // The uploads' lines are in the new listing: their files go, then the
   // record, so no run takes them in twice.
   for (int k = uploads; k >= 1; --k) ch.remove(names.upload(k));
+  const int slot = in_progress_->slot_index;
   in_progress_.reset();
-  record_.clear();
+  record_.clear(slot);
   console_.print("File Area:" + area_text + " SORTING DONE!");
   const long taken = loaded.backup_lines - first_backup_lines + loaded.upload_lines;
   if (taken > 0) {
@@ -93,9 +94,9 @@ void ListingResort::put_back_area_in_progress() noexcept {
   AreaInProgress area = std::move(*in_progress_);
   in_progress_.reset();
   for (int c : channel::kAreaChannels) channels_.discard(c);
-  const PutBack put_back =
-      put_back_listing(channels_, record_, area.names, area.slot, settings_.chunk_files);
-  if (put_back.whole) record_.forget();
+  const PutBack put_back = put_back_listing(channels_, record_, area.slot_index, area.names,
+                                           area.slot, settings_.chunk_files);
+  if (put_back.whole) record_.forget(area.slot_index);
   // A listing that never moved needs no word.
   if (area.moved || put_back.acted || !put_back.whole) {
     try {
@@ -108,9 +109,10 @@ void ListingResort::put_back_area_in_progress() noexcept {
 void ListingResort::recover_interrupted_areas() {
   const auto left = record_.read_left_over();
   if (!left) return;
-  for (ProgressSlot slot : *left) {
+  for (auto [index, slot] : *left) {
     const AreaNames names(slot.directory);
-    const PutBack put_back = put_back_listing(channels_, record_, names, slot, settings_.chunk_files);
+    const PutBack put_back =
+        put_back_listing(channels_, record_, index, names, slot, settings_.chunk_files);
     console_.print("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
                    " from an interrupted run: " + put_back.line);
     // Without its listing the area cannot be sorted: the run ends here, and

@@ -66,8 +66,9 @@ Copied copy_bytes(Channels& ch, int from, int to) {
 
 }  // namespace
 
-PutBack put_back_listing(Channels& ch, ProgressRecord& progress, const AreaNames& names,
-                         ProgressSlot& record, const std::string (&chunk_files)[2]) noexcept {
+PutBack put_back_listing(Channels& ch, ProgressRecord& progress, int slot_index,
+                         const AreaNames& names, ProgressSlot& record,
+                         const std::string (&chunk_files)[2]) noexcept {
   InterruptsHeld held(ch);
   PutBack result;
   try {
@@ -144,7 +145,7 @@ PutBack put_back_listing(Channels& ch, ProgressRecord& progress, const AreaNames
         // The record knows the joined file before it takes the name, so a run
         // cut off from here on finds it the area's own.
         record.sorted = ch.file_id(channel::kListing);
-        progress.write(record);
+        progress.write(slot_index, record);
         try {
           ch.close(channel::kListing, Replace::No);
         } catch (const DosError& e) {

@@ -24,7 +24,8 @@ struct PutBack {
   bool acted = false;  // something was put back or taken in
   std::string line;    // what was done, for the screen
 };
-PutBack put_back_listing(Channels& channels, ProgressRecord& record, const AreaNames& names,
-                         ProgressSlot& slot, const std::string (&chunk_files)[2]) noexcept;
+PutBack put_back_listing(Channels& channels, ProgressRecord& record, int slot_index,
+                         const AreaNames& names, ProgressSlot& slot,
+                         const std::string (&chunk_files)[2]) noexcept;
 
 }  // namespace listomat

@@ -9,7 +9,7 @@ void begin_new_listing(AreaWork& work, AreaInProgress& area) {
   Channels& ch = work.channels;
   ch.open(channel::kListing, area.names.listing, ChannelMode::Write);
   area.slot.sorted = ch.file_id(channel::kListing);
-  work.record.write(area.slot);
+  work.record.write(area.slot_index, area.slot);
 }
 
 void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
@@ -39,7 +39,7 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
   slot.knows_files = true;
   slot.listing = listing.id;
   slot.listing_size = listing.size;
-  in_progress = AreaInProgress{names, slot, false};
+  in_progress = AreaInProgress{names, slot, work.record.take_slot(), false};
   begin_new_listing(work, *in_progress);
 
   bool backup_removed = false;

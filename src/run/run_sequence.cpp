@@ -131,7 +131,8 @@ void start_up(RunState& state) {
   // One run at a time from a base directory and on an area file: a second
   // run ends here before it touches anything.
   state.locks.push_back(take_lock(state.channels, state.base_directory));
-  state.record = std::make_unique<ProgressRecord>(state.channels, state.progress_record());
+  state.record = std::make_unique<ProgressRecord>(state.channels.file_system(),
+                                                  state.channels.cwd(), state.progress_record());
   state.configuration_path = state.base_directory + "\\" + state.command_argument;
   state.config = read_configuration(state.channels, state.configuration_path);
   state.resort = std::make_unique<ListingResort>(state.channels, state.console, *state.record,
