@@ -242,7 +242,7 @@ void Channels::flush_to_disk(int channel) {
   Channel& c = get(channel, "flush");
   const std::string where = "close " + c.path;
   check_interrupt("", where);
-  if (c.mode != ChannelMode::Write) return;
+  if (c.mode != ChannelMode::Write && c.mode != ChannelMode::Scratch) return;
   try {
     flush_out(c);
     // The new file keeps the owner and permissions of the one it replaces.

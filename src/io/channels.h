@@ -52,8 +52,10 @@ class Channels {
   // "File already exists" when the name was taken meanwhile, and the new
   // bytes are dropped.
   void close(int channel, Replace replace = Replace::Yes);
-  // A file being written: its bytes go to disk now, so that close() has only
-  // its name left to give it and the caller may look around just before.
+  // A file being written: its bytes go to disk now, with the owner and
+  // permissions it is to keep, so that close() has only its name left to
+  // give it and the caller may look around just before. A scratch file so
+  // flushed may be given a name by a rename afterwards.
   void flush_to_disk(int channel);
   // Drops the file on the channel without finishing it (a file written leaves
   // its name as it was); never fails.

@@ -2,6 +2,7 @@
 // run's settings, the in-progress record, and the area with its names.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "board/area_names.h"
@@ -14,9 +15,10 @@
 namespace listomat {
 
 struct AreaWork {
-  AreaWork(Channels& ch, Console& con, const ResortSettings& s, ProgressRecord& r, Area a)
+  AreaWork(Channels& ch, Console& con, const ResortSettings& s, ProgressRecord& r, Area a,
+           std::mutex& chunks)
       : channels(ch), console(con), settings(s), record(r), area(std::move(a)),
-        names(area.directory) {}
+        names(area.directory), chunk_files(chunks, std::defer_lock) {}
 
   Channels& channels;
   Console& console;
@@ -24,6 +26,9 @@ struct AreaWork {
   ProgressRecord& record;
   Area area;
   AreaNames names;
+  // The chunk files are the run's, not the area's: one area at a time uses
+  // them, from its first spill to the end of its merge.
+  std::unique_lock<std::mutex> chunk_files;
 };
 
 }  // namespace listomat

@@ -77,6 +77,7 @@ void merge_chunks(AreaWork& work) {
   ch.remove(names.repass);
   ch.remove(work.settings.chunk_files[0]);
   ch.remove(work.settings.chunk_files[1]);
+  if (work.chunk_files.owns_lock()) work.chunk_files.unlock();
   work.console.print("Done!");
 }
 

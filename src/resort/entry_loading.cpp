@@ -55,6 +55,7 @@ class BodyLines {
 
 void spill(AreaWork& work, EntryTable& table) {
   Console& con = work.console;
+  if (!work.chunk_files.owns_lock()) work.chunk_files.lock();
   ++table.spills;
   if (table.spills >= 3) throw Stop(StopKind::TooManyFiles);
   const bool first = table.spills == 1;

@@ -1,6 +1,9 @@
 #include "resort/listing_resort.h"
 
+#include <future>
+
 #include "board/channel_numbers.h"
+#include "console/held_lines.h"
 #include "io/number_text.h"
 #include "resort/area_work.h"
 #include "resort/chunk_merge.h"
@@ -18,26 +21,196 @@ namespace {
 // many sorts the run gives up, and the area is put back with every line.
 constexpr int kMaxSorts = 20;
 
+std::string area_text(const Area& area) { return number_text(static_cast<double>(area.number)); }
+
 }  // namespace
 
-ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecord& record,
-                             ResortSettings settings)
-    : channels_(channels), console_(console), record_(record), settings_(std::move(settings)) {}
+// An area prepared ahead of its turn.
+struct PreparedArea {
+  Area area;
+  std::future<void> done;
+  bool ready = false;          // prepared whole; else its turn sorts it step by step
+  FileInfo listing;            // the listing as it was read
+  std::uint64_t bytes_read = 0;
+  long backup_lines = 0;       // body lines read from it
+  std::string new_listing;     // the hidden file the sorted listing went to, flushed
+  int slot = -1;               // its slot of the record, -1 when none
+  ProgressSlot entry;          // what the slot says
+  std::unique_ptr<Console> console = std::make_unique<Console>(std::make_unique<HeldLines>());
+  const HeldLines& lines() const { return static_cast<const HeldLines&>(console->display()); }
+};
 
-void ListingResort::resort(const Area& area) {
-  AreaWork work(channels_, console_, settings_, record_, area);
-  Channels& ch = channels_;
-  const AreaNames& names = work.names;
-  const std::string area_text = number_text(static_cast<double>(area.number));
-  swap_in(work, in_progress_);
-
+// How far an area's sorting has come.
+struct SortRound {
+  int sorts = 0;
   int uploads = 0;  // listings that appeared under the name, set aside
   long first_backup_lines = -1;
   LoadedLines loaded;
-  for (int sort = 1;; ++sort) {
+};
+
+ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecord& record,
+                             ResortSettings settings)
+    : channels_(channels), console_(console), record_(record), settings_(std::move(settings)),
+      workers_(settings_.preparing_threads) {}
+
+ListingResort::~ListingResort() = default;
+
+void ListingResort::prepare_ahead(const Area& area) {
+  auto prepared = std::make_unique<PreparedArea>();
+  prepared->area = area;
+  PreparedArea* p = prepared.get();
+  prepared_[area.number] = std::move(prepared);
+  p->done = workers_.run([this, p] { prepare(*p); });
+}
+
+// On a thread of its own: everything of the area that nobody sees. The
+// listing is read where it lies; the new listing goes under the hidden name
+// a sorted listing is written under, flushed, with the listing's owner and
+// permissions, and is not given its name.
+void ListingResort::prepare(PreparedArea& p) {
+  Channels ch(channels_.file_system(), channels_.cwd());
+  AreaWork work(ch, *p.console, settings_, record_, p.area, chunk_files_);
+  const AreaNames& names = work.names;
+  try {
+    p.listing = look_before_moving(work);
+    p.entry = progress_slot_for(work, p.listing);
+    p.new_listing = hidden_name(ch.normalise(names.listing), "lmtmp");
+    ch.open(channel::kBackup, names.listing, ChannelMode::Read);
+    ch.open(channel::kListing, p.new_listing, ChannelMode::Scratch);
+    ch.keep_attributes_of(channel::kListing, p.listing);
+    p.entry.sorted = ch.file_id(channel::kListing);
+    p.slot = record_.take_slot();
+    record_.write(p.slot, p.entry);
+
     EntryTable table(entry_store_for(settings_.budget, names.directory));
-    loaded = load_listing(work, table, uploads);
-    if (first_backup_lines < 0) first_backup_lines = loaded.backup_lines;
+    p.backup_lines = load_listing(work, table, 0).backup_lines;
+    if (table.spills == 0) {
+      sort_and_write_back(work, table);
+    } else {
+      merge_chunks(work);
+    }
+    ch.flush_to_disk(channel::kListing);
+    ch.close(channel::kListing);
+    p.bytes_read = ch.bytes_read(channel::kBackup);
+    ch.close(channel::kBackup);
+    p.ready = true;
+  } catch (...) {
+    // Whatever stopped it, the area's turn sorts it again step by step and
+    // meets it there, as a run without preparing would. What it made goes:
+    // its new listing and slot, and the chunk and re-pass files it held.
+    ch.shut_down();
+    if (work.chunk_files.owns_lock()) {
+      const std::string* temporaries[] = {&names.repass, &settings_.chunk_files[0],
+                                          &settings_.chunk_files[1]};
+      for (const std::string* temporary : temporaries) {
+        try {
+          FileSystem& fs = channels_.file_system();
+          const std::string path = ch.normalise(*temporary);
+          if (fs.exists(path)) fs.remove(path);
+        } catch (...) {
+          // The next area that spills, or the next run, replaces it.
+        }
+      }
+      work.chunk_files.unlock();
+    }
+    drop(p);
+  }
+}
+
+void ListingResort::drop(PreparedArea& p) noexcept {
+  p.ready = false;
+  if (!p.new_listing.empty()) {
+    try {
+      FileSystem& fs = channels_.file_system();
+      if (fs.exists(p.new_listing)) fs.remove(p.new_listing);
+    } catch (...) {
+      // A leftover is replaced when the area's listing is next written.
+    }
+  }
+  if (p.slot >= 0) {
+    try {
+      record_.clear(p.slot);
+    } catch (...) {
+      // A slot left names an area whose listing never moved: whole.
+    }
+    p.slot = -1;
+  }
+}
+
+void ListingResort::resort(const Area& area) {
+  const auto found = prepared_.find(area.number);
+  if (found != prepared_.end()) {
+    std::unique_ptr<PreparedArea> prepared = std::move(found->second);
+    prepared_.erase(found);
+    prepared->done.wait();
+    try {
+      if (prepared->ready && take_turn(*prepared)) return;
+    } catch (...) {
+      drop(*prepared);  // its new listing, unnamed, goes; the put-back does the rest
+      throw;
+    }
+    drop(*prepared);
+  }
+  AreaWork work(channels_, console_, settings_, record_, area, chunk_files_);
+  swap_in(work, in_progress_);
+  SortRound round;
+  sort_until_named(work, round);
+  finish(work, round);
+}
+
+// The turn of a prepared area. False, having changed nothing, when the
+// listing is no longer the file that was read.
+bool ListingResort::take_turn(PreparedArea& p) {
+  Channels& ch = channels_;
+  AreaWork work(ch, console_, settings_, record_, p.area, chunk_files_);
+  const AreaNames& names = work.names;
+  const FileInfo listing = look_before_moving(work);
+  if (!(listing.id == p.listing.id && listing.size == p.listing.size)) return false;
+
+  in_progress_ = AreaInProgress{names, p.entry, p.slot, false};
+  p.slot = -1;  // the area in progress holds it now
+  move_aside(work, *in_progress_);
+  p.lines().show_on(console_);
+  SortRound round;
+  round.sorts = 1;
+  round.first_backup_lines = p.backup_lines;
+  round.loaded.backup_lines = p.backup_lines;
+
+  // Just before the new listing takes its name: what came since the
+  // listing was read sends the area through another sort (see below).
+  bool grown = ch.stat(names.backup).size > p.bytes_read;
+  bool arrived = !grown && ch.exists(names.listing);
+  if (!grown && !arrived) {
+    try {
+      ch.rename(p.new_listing, names.listing, Replace::No);
+      p.new_listing.clear();
+      finish(work, round);
+      return true;
+    } catch (const DosError& error) {
+      if (error.failure() != DosFailure::FileAlreadyExists || error.effect_may_have_happened()) {
+        throw;
+      }
+      arrived = true;
+    }
+  }
+  ch.remove(p.new_listing);
+  p.new_listing.clear();
+  sort_again(work, round, arrived);
+  sort_until_named(work, round);
+  finish(work, round);
+  return true;
+}
+
+// With the listing moved aside and channels 3 and 4 open: sorts and names
+// the new listing, as often as uploads call for.
+void ListingResort::sort_until_named(AreaWork& work, SortRound& round) {
+  Channels& ch = work.channels;
+  const AreaNames& names = work.names;
+  for (;;) {
+    ++round.sorts;
+    EntryTable table(entry_store_for(settings_.budget, names.directory));
+    round.loaded = load_listing(work, table, round.uploads);
+    if (round.first_backup_lines < 0) round.first_backup_lines = round.loaded.backup_lines;
     if (table.spills == 0) {
       sort_and_write_back(work, table);
     } else {
@@ -56,7 +229,7 @@ void ListingResort::resort(const Area& area) {
       ch.close(channel::kBackup);
       try {
         ch.close(channel::kListing, Replace::No);
-        break;
+        return;
       } catch (const DosError& error) {
         if (error.failure() != DosFailure::FileAlreadyExists || error.effect_may_have_happened()) {
           throw;
@@ -64,38 +237,54 @@ void ListingResort::resort(const Area& area) {
         arrived = true;
       }
     }
-    if (sort == kMaxSorts) {
-      throw DosError(DosFailure::ListingKeepsChanging, "sort " + ch.normalise(names.listing));
-    }
-    if (arrived) ch.rename(names.listing, names.upload(++uploads));
-    ch.discard(channel::kListing);
-    ch.discard(channel::kBackup);
-    console_.print("File Area:" + area_text + " new lines arrived; sorting again.");
-    begin_new_listing(work, *in_progress_);
-    ch.open(channel::kBackup, names.backup, ChannelMode::Read);
+    sort_again(work, round, arrived);
   }
+}
 
+// Makes ready for one more sort: an upload that made a listing of its own is
+// set aside with the others, and a new listing and the backup are opened.
+void ListingResort::sort_again(AreaWork& work, SortRound& round, bool arrived) {
+  Channels& ch = work.channels;
+  const AreaNames& names = work.names;
+  if (round.sorts >= kMaxSorts) {
+    throw DosError(DosFailure::ListingKeepsChanging, "sort " + ch.normalise(names.listing));
+  }
+  if (arrived) ch.rename(names.listing, names.upload(++round.uploads));
+  ch.discard(channel::kListing);
+  ch.discard(channel::kBackup);
+  work.console.print("File Area:" + area_text(work.area) + " new lines arrived; sorting again.");
+  begin_new_listing(work, *in_progress_);
+  ch.open(channel::kBackup, names.backup, ChannelMode::Read);
+}
+
+void ListingResort::finish(AreaWork& work, const SortRound& round) {
   // The uploads' lines are in the new listing: their files go, then the
   // record, so no run takes them in twice.
-  for (int k = uploads; k >= 1; --k) ch.remove(names.upload(k));
+  for (int k = round.uploads; k >= 1; --k) work.channels.remove(work.names.upload(k));
   const int slot = in_progress_->slot_index;
   in_progress_.reset();
   record_.clear(slot);
-  console_.print("File Area:" + area_text + " SORTING DONE!");
-  const long taken = loaded.backup_lines - first_backup_lines + loaded.upload_lines;
+  const std::string number = area_text(work.area);
+  console_.print("File Area:" + number + " SORTING DONE!");
+  const long taken = round.loaded.backup_lines - round.first_backup_lines + round.loaded.upload_lines;
   if (taken > 0) {
-    console_.print("File Area:" + area_text + " took in " + std::to_string(taken) +
+    console_.print("File Area:" + number + " took in " + std::to_string(taken) +
                    (taken == 1 ? " line" : " lines") + " uploaded during the run.");
   }
 }
 
 void ListingResort::put_back_area_in_progress() noexcept {
+  for (auto& [number, prepared] : prepared_) {
+    prepared->done.wait();
+    drop(*prepared);
+  }
+  prepared_.clear();
   if (!in_progress_) return;
   AreaInProgress area = std::move(*in_progress_);
   in_progress_.reset();
   for (int c : channel::kAreaChannels) channels_.discard(c);
   const PutBack put_back = put_back_listing(channels_, record_, area.slot_index, area.names,
-                                           area.slot, settings_.chunk_files);
+                                            area.slot, settings_.chunk_files);
   if (put_back.whole) record_.forget(area.slot_index);
   // A listing that never moved needs no word.
   if (area.moved || put_back.acted || !put_back.whole) {

@@ -3,8 +3,22 @@
 // listing under its name, with every line uploaded meanwhile taken in. The
 // stage also puts a listing back when a stop cuts its area short, and makes
 // whole the areas a run cut off left unfinished.
+//
+// Areas may be prepared ahead of their turn, a few at a time on threads of
+// their own: the listing is read where it lies, sorted, and the new listing
+// written under its hidden name and flushed, with the area's slot of the
+// record, while nothing anyone can see changes. So the flushes of several
+// areas share the disk's time. The area's turn then only moves the listing
+// aside, gives the new one its name and flushes the directory, in area
+// order, on the run's own thread; whatever the preparing met (a failure, a
+// stop, a listing changed since) makes the turn sort the area again step by
+// step, as it would have been without preparing, so that the board and the
+// log come out exactly as a run of one area after another leaves them.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,6 +26,7 @@
 #include "console/console.h"
 #include "io/channels.h"
 #include "resort/area_in_progress.h"
+#include "resort/area_workers.h"
 #include "resort/entry_store.h"
 #include "resort/progress_record.h"
 
@@ -23,19 +38,36 @@ struct ResortSettings {
   bool keep_old_backups = false;  // an existing FILE_LST.OLD is the backup-exists stop
   std::string chunk_files[2];     // base directory + "\listoma1.tmp", "\listoma2.tmp"
   StoreBudget budget;             // what the run's own texts take of the entry store
+  int preparing_threads = 0;      // 0: areas prepared ahead run on the run's thread
 };
+
+struct AreaWork;
+struct PreparedArea;
+struct SortRound;
 
 class ListingResort {
  public:
   ListingResort(Channels& channels, Console& console, ProgressRecord& record,
                 ResortSettings settings);
+  ~ListingResort();
+
+  // Starts preparing `area` ahead of its turn. The caller hands over no two
+  // areas of one host directory at once, and none whose directory an
+  // earlier area not yet sorted has.
+  void prepare_ahead(const Area& area);
+  // How many areas are prepared, or being prepared, ahead.
+  std::size_t ahead() const { return prepared_.size(); }
+  bool is_ahead(long number) const { return prepared_.count(number) != 0; }
 
   // Sorts the area's listing. A failure, a stop or an interrupt leaves the
   // area in progress, for put_back_area_in_progress().
   void resort(const Area& area);
 
-  // When an area is in progress, puts its listing back (see put_back.h) and
-  // prints one line saying what became of it. Never throws.
+  // At a stop: waits for the areas being prepared, then drops what they
+  // made (their hidden new listings, their slots of the record), so that
+  // every later area is as the stop found it. Then, when an area is in
+  // progress, puts its listing back (see put_back.h) and prints one line
+  // saying what became of it. Never throws.
   void put_back_area_in_progress() noexcept;
 
   // At start-up: makes whole every area that a record left by an
@@ -44,11 +76,21 @@ class ListingResort {
   void recover_interrupted_areas();
 
  private:
+  void prepare(PreparedArea& prepared);
+  bool take_turn(PreparedArea& prepared);
+  void drop(PreparedArea& prepared) noexcept;
+  void sort_until_named(AreaWork& work, SortRound& round);
+  void sort_again(AreaWork& work, SortRound& round, bool arrived);
+  void finish(AreaWork& work, const SortRound& round);
+
   Channels& channels_;
   Console& console_;
   ProgressRecord& record_;
   ResortSettings settings_;
+  std::mutex chunk_files_;
   std::optional<AreaInProgress> in_progress_;
+  std::map<long, std::unique_ptr<PreparedArea>> prepared_;
+  AreaWorkers workers_;  // last: its threads end before anything they use
 };
 
 }  // namespace listomat

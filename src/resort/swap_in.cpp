@@ -5,14 +5,7 @@
 
 namespace listomat {
 
-void begin_new_listing(AreaWork& work, AreaInProgress& area) {
-  Channels& ch = work.channels;
-  ch.open(channel::kListing, area.names.listing, ChannelMode::Write);
-  area.slot.sorted = ch.file_id(channel::kListing);
-  work.record.write(area.slot_index, area.slot);
-}
-
-void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
+FileInfo look_before_moving(AreaWork& work) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
   // Everything the move will touch is looked at first, so a listing that is
@@ -20,28 +13,41 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
   // before anything in the area changes.
   const std::string move = "rename " + ch.normalise(names.listing) + " to " +
                            ch.normalise(names.backup);
-  FileInfo listing, backup;
+  FileInfo listing;
   try {
     listing = ch.file_system().stat(ch.normalise(names.listing));
     if (!listing.exists) throw DosError(DosFailure::FileNotFound);
     if (!listing.regular) throw DosError(DosFailure::AccessError);
-    backup = ch.file_system().stat(ch.normalise(names.backup));
+    const FileInfo backup = ch.file_system().stat(ch.normalise(names.backup));
     if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError);
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
     throw DosError(error.failure(), move);
   }
   (void)ch.stat(names.repass);  // one host name at most
+  return listing;
+}
 
+ProgressSlot progress_slot_for(const AreaWork& work, const FileInfo& listing) {
   ProgressSlot slot;
   slot.area = work.area.number;
-  slot.directory = names.directory;
+  slot.directory = work.names.directory;
   slot.knows_files = true;
   slot.listing = listing.id;
   slot.listing_size = listing.size;
-  in_progress = AreaInProgress{names, slot, work.record.take_slot(), false};
-  begin_new_listing(work, *in_progress);
+  return slot;
+}
 
+void begin_new_listing(AreaWork& work, AreaInProgress& area) {
+  Channels& ch = work.channels;
+  ch.open(channel::kListing, area.names.listing, ChannelMode::Write);
+  area.slot.sorted = ch.file_id(channel::kListing);
+  work.record.write(area.slot_index, area.slot);
+}
+
+void move_aside(AreaWork& work, AreaInProgress& area) {
+  Channels& ch = work.channels;
+  const AreaNames& names = work.names;
   bool backup_removed = false;
   for (;;) {
     try {
@@ -53,7 +59,7 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
     } catch (const DosError& error) {
       // From a failure that came after the effect on, the listing may be in
       // the backup alone: a stop must put it back.
-      if (error.effect_may_have_happened()) in_progress->moved = true;
+      if (error.effect_may_have_happened()) area.moved = true;
       // Only a backup left by an earlier run is cured by removing it, and only
       // once: any other failure, or a second one, is reported as it is.
       if (error.failure() != DosFailure::FileAlreadyExists || backup_removed ||
@@ -67,9 +73,17 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
       backup_removed = true;
     }
   }
-  in_progress->moved = true;
+  area.moved = true;
   work.console.print("Renaming " + names.listing + " to " + names.backup + ".");
-  ch.open(channel::kBackup, names.backup, ChannelMode::Read);
+}
+
+void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
+  const FileInfo listing = look_before_moving(work);
+  in_progress =
+      AreaInProgress{work.names, progress_slot_for(work, listing), work.record.take_slot(), false};
+  begin_new_listing(work, *in_progress);
+  move_aside(work, *in_progress);
+  work.channels.open(channel::kBackup, work.names.backup, ChannelMode::Read);
 }
 
 }  // namespace listomat

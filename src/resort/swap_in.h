@@ -7,14 +7,26 @@
 
 #include <optional>
 
+#include "io/file_system.h"
 #include "resort/area_in_progress.h"
 #include "resort/area_work.h"
 
 namespace listomat {
 
+// What the swap-in looks at before anything moves: the listing (which must
+// be a plain file), its backup (a plain file if there is one) and the re-pass
+// file, each with one host name at most. Returns what the listing is.
+FileInfo look_before_moving(AreaWork& work);
+
+// The record's entry for the area whose listing is `listing`.
+ProgressSlot progress_slot_for(const AreaWork& work, const FileInfo& listing);
+
 // From the opening of the new listing on, the area is in progress: a stop
 // puts its listing back.
 void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress);
+
+// Moves the listing aside to its backup under the backup policy, and says so.
+void move_aside(AreaWork& work, AreaInProgress& area);
 
 // Opens a new listing on channel 3 and writes the record that names it; used
 // again when uploads call for the area to be sorted once more.

@@ -74,9 +74,12 @@ int failure_status(const DosError& error) {
 }  // namespace
 
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
-                 const std::string& command_tail, RunOutcome* outcome) {
+                 const std::string& command_tail, RunOutcome* outcome,
+                 const RunOptions& options) {
   Channels channels(fs, cwd);
   RunState state(channels, console);
+  state.areas_ahead = options.areas_ahead;
+  state.preparing_threads = options.preparing_threads;
   RunOutcome ended;
   int status = kExitFailure;
   try {

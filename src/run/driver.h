@@ -21,10 +21,19 @@ struct RunOutcome {
   long skipped = 0;
 };
 
+// How many re-sorted areas are prepared ahead of their turn, and on how many
+// threads (0: on the run's own thread, one after another as they are handed
+// over, so the run's operations come in the same order every time).
+struct RunOptions {
+  int areas_ahead = 2;
+  int preparing_threads = 0;
+};
+
 // Runs LISTOMAT with the given command tail (the words after the options,
 // joined by spaces) and returns the exit status; `outcome`, when given, is
 // told how the run ended.
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
-                 const std::string& command_tail, RunOutcome* outcome = nullptr);
+                 const std::string& command_tail, RunOutcome* outcome = nullptr,
+                 const RunOptions& options = {});
 
 }  // namespace listomat

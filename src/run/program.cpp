@@ -117,7 +117,12 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   const auto started = std::chrono::steady_clock::now();
   bool logged = !plain || stamped_line(stdout, "LISTOMAT 2.0 begins in " + cwd.current_directory());
   RunOutcome outcome;
-  int status = run_listomat(fs, cwd, console, cl.tail, &outcome);
+  // A few areas prepared ahead on threads of their own: their flushes share
+  // the disk's time, while everything anyone sees comes in area order.
+  RunOptions options;
+  options.areas_ahead = 4;
+  options.preparing_threads = 4;
+  int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
   console.restore();
   g_console = nullptr;
   if (plain) {

@@ -1,5 +1,9 @@
 #include "run/run_sequence.h"
 
+#include <deque>
+#include <optional>
+#include <set>
+
 #include "board/area_names.h"
 #include "board/stop.h"
 #include "board/titles.h"
@@ -95,6 +99,7 @@ ResortSettings resort_settings(const RunState& state) {
   ResortSettings s;
   s.header_lines = c.header_lines();
   s.keep_old_backups = c.backup_policy == "NO";
+  s.preparing_threads = state.preparing_threads;
   s.chunk_files[0] = state.chunk_file(1);
   s.chunk_files[1] = state.chunk_file(2);
   // The run's own texts in the entry store; each area adds its own.
@@ -155,11 +160,79 @@ AreaRoute route_area(const Configuration& config, long area, int access_word) {
   return AreaRoute::Resort;
 }
 
+namespace {
+
+// The areas coming up, read from the area file ahead of their turn, so that
+// the re-sorted ones among them are prepared ahead.
+class AreasAhead {
+ public:
+  explicit AreasAhead(RunState& state) : state_(state) {}
+
+  struct Upcoming {
+    Area area;
+    AreaRoute route = AreaRoute::Skip;
+    std::optional<std::string> listing;  // where the listing lies on the host
+  };
+
+  // The next area, in order; the ones after it are prepared ahead as far as
+  // the run allows.
+  Upcoming next() {
+    fill();
+    prepare_ahead();
+    Upcoming u = std::move(window_.front());
+    window_.pop_front();
+    return u;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 16;
+
+  void fill() {
+    while (window_.size() < kWindow && read_ <= state_.area_count) {
+      const std::string record = read_area_record(state_.channels, read_);
+      Upcoming u;
+      u.area = Area{read_, area_directory(record)};
+      u.route = route_area(state_.config, read_, access_word(record));
+      window_.push_back(std::move(u));
+      ++read_;
+    }
+  }
+
+  // Re-sorted areas in order, while fewer than the run allows are ahead; an
+  // area is left to its turn when an earlier one not yet sorted lies in the
+  // same host directory, whatever DOS name either has.
+  void prepare_ahead() {
+    if (state_.areas_ahead <= 0) return;
+    std::set<std::string> earlier;
+    for (Upcoming& u : window_) {
+      if (u.route != AreaRoute::Resort) continue;
+      if (!u.listing) {
+        try {
+          u.listing = state_.channels.stat(AreaNames(u.area.directory).listing).host_path;
+        } catch (const DosError&) {
+          u.listing = "";  // its turn meets what is wrong with it
+        }
+      }
+      const bool clear = !u.listing->empty() && earlier.insert(*u.listing).second;
+      if (state_.resort->is_ahead(u.area.number)) continue;
+      if (state_.resort->ahead() >= static_cast<std::size_t>(state_.areas_ahead)) break;
+      if (clear) state_.resort->prepare_ahead(u.area);
+    }
+  }
+
+  RunState& state_;
+  std::deque<Upcoming> window_;
+  long read_ = 1;
+};
+
+}  // namespace
+
 void walk_areas(RunState& state) {
+  AreasAhead ahead(state);
   for (long number = 1; number <= state.area_count; ++number) {
-    const std::string record = read_area_record(state.channels, number);
-    const Area area{number, area_directory(record)};
-    switch (route_area(state.config, number, access_word(record))) {
+    const AreasAhead::Upcoming upcoming = ahead.next();
+    const Area& area = upcoming.area;
+    switch (upcoming.route) {
       case AreaRoute::Skip:
         ++state.areas_skipped;
         break;

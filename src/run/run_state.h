@@ -28,6 +28,9 @@ struct RunState {
   Configuration config;
   std::vector<std::unique_ptr<Lock>> locks;  // held for the whole run
 
+  int areas_ahead = 0;        // re-sorted areas prepared ahead of their turn
+  int preparing_threads = 0;  // and the threads that prepare them
+
   long area_count = 0;
   long areas_resorted = 0;
   long areas_copied = 0;  // CD-ROM areas (passed over when the copy is off)

@@ -67,48 +67,66 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
   const std::string one = crlf({"UPLOAD.ZIP 1234 uploaded during the night"});
   const std::string two = crlf({"AAA.ZIP 1 first upload", M + "its second line", "ZZZ.ZIP 2 last"});
   enum How { NewListing, HeldOpen };
+  // When the upload comes in one way of working: before (or after) an
+  // operation, once another has come; and how many lines the area then takes
+  // in while it is sorted. Prepared ahead, the listing is read where it
+  // lies, before it moves: what comes then is in it when the area's turn
+  // moves it, and nothing needs taking in.
+  struct Moment {
+    std::string at;
+    FaultTiming when;
+    long taken;
+    std::string armed_by = "";
+  };
+  const std::string move = "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD";
+  const std::string move_small = "rename " + kSmall + "SFFILES.BBS " + kSmall + "FILE_LST.OLD";
+  const std::string naming_small =
+      "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
   const struct {
     const char* name;
     std::string dir;
-    std::string at;  // the operation the upload comes before (or after)
-    FaultTiming when;
     How how;
     std::string lines;
-    long taken;  // lines the log says were taken in
-    std::string armed_by = "";  // an operation that must have come first
+    Moment in_turn;  // each area worked on step by step in its turn
+    Moment ahead;    // areas prepared ahead, as the program does
   } cases[] = {
-      {"as soon as the listing moved aside", kBig,
-       "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD", FaultTiming::After, NewListing,
-       one, 1},
-      {"while the listing is read", kSmall, "read " + kSmall + "FILE_LST.OLD", FaultTiming::Before,
-       NewListing, two, 3},
-      {"during the spill", kBig, "open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before,
-       NewListing, two, 3},
-      {"during the merge", kBig, "open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before,
-       NewListing, one, 1},
-      {"just before the new listing takes its name", kSmall,
-       "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS", FaultTiming::Before,
-       NewListing, two, 3},
-      {"through a descriptor held since before the move, before it is read", kBig,
-       "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD", FaultTiming::After, HeldOpen,
-       one, 0},
-      {"through a held descriptor, during the merge", kBig,
-       "open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before, HeldOpen, one, 1},
-      {"through a held descriptor, the last moment before the naming", kSmall,
-       "stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, HeldOpen, two, 3,
-       "read " + kSmall + "FILE_LST.OLD"},
+      {"as soon as the listing moved aside", kBig, NewListing, one,
+       {move, FaultTiming::After, 1}, {move, FaultTiming::After, 1}},
+      {"while the listing is read", kSmall, NewListing, two,
+       {"read " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3},
+       {"read " + kSmall + "SFFILES.BBS", FaultTiming::Before, 0}},
+      {"during the spill", kBig, NewListing, two,
+       {"open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before, 3},
+       {"open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before, 0}},
+      {"during the merge", kBig, NewListing, one,
+       {"open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before, 1},
+       {"open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before, 0}},
+      {"just before the new listing takes its name", kSmall, NewListing, two,
+       {naming_small, FaultTiming::Before, 3}, {naming_small, FaultTiming::Before, 3}},
+      {"through a descriptor held since before the move, after the move", kBig, HeldOpen, one,
+       {move, FaultTiming::After, 0}, {move, FaultTiming::After, 1}},
+      {"through a held descriptor, during the merge", kBig, HeldOpen, one,
+       {"open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before, 1},
+       {"open " + kBig + "LISTOMA3.TMP read", FaultTiming::Before, 0}},
+      {"through a held descriptor, the last moment before the naming", kSmall, HeldOpen, two,
+       {"stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3, "read " + kSmall + "FILE_LST.OLD"},
+       {"stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3, move_small}},
   };
+  for (bool ahead : {false, true})
   for (const auto& c : cases) {
+    const Moment& m = ahead ? c.ahead : c.in_turn;
+    SCOPED_TRACE(ahead ? "areas prepared ahead" : "each area in its turn");
     MemoryBoard board;
+    board.options = ahead ? RunOptions{} : sequential();
     make_board(board);
     std::unique_ptr<File> held;
     if (c.how == HeldOpen) held = board.fs.open(c.dir + "SFFILES.BBS", OpenMode::Append);
     FaultyFileSystem watching(board.fs);
     bool done = false;
-    bool armed = c.armed_by.empty();
+    bool armed = m.armed_by.empty();
     auto at = [&](long, const std::string& what) {
-      if (what == c.armed_by) armed = true;
-      if (done || !armed || what != c.at) return;
+      if (what == m.armed_by) armed = true;
+      if (done || !armed || what != m.at) return;
       done = true;
       if (c.how == HeldOpen) {
         held->write(c.lines.data(), c.lines.size());
@@ -116,7 +134,7 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
         upload(board.fs, c.dir, c.lines);
       }
     };
-    if (c.when == FaultTiming::Before) {
+    if (m.when == FaultTiming::Before) {
       watching.set_hook(at);
     } else {
       watching.set_after_hook(at);
@@ -126,11 +144,11 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.log;
     const std::string want = clean_listing(c.dir, c.lines);
     EXPECT_EQ(board.listing(c.dir), want) << c.name;
-    if (c.taken == 0) {
+    if (m.taken == 0) {
       EXPECT_EQ(r.log.find(" took in "), std::string::npos) << c.name << "\n" << r.log;
     } else {
-      EXPECT_NE(r.log.find(" took in " + std::to_string(c.taken) +
-                           (c.taken == 1 ? " line" : " lines") + " uploaded during the run."),
+      EXPECT_NE(r.log.find(" took in " + std::to_string(m.taken) +
+                           (m.taken == 1 ? " line" : " lines") + " uploaded during the run."),
                 std::string::npos)
           << c.name << "\n" << r.log;
     }
@@ -151,6 +169,7 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
 TEST(LiveBoard, APutBackKeepsAnUploadThatCameMeanwhile) {
   const std::string uploaded = crlf({"UPLOAD.ZIP 99 during the put-back"});
   MemoryBoard board;
+  board.options = sequential();  // the area worked on step by step in its turn
   make_board(board);
   FaultyFileSystem watching(board.fs);
   watching.set_hook([&](long, const std::string& what) {

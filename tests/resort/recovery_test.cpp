@@ -87,8 +87,13 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
   watching.set_hook([&](long, const std::string& what) {
     for (const std::string& dir : {kDir, std::string("C:\\OTHER\\")}) {
       if (what != "rename " + dir + "SFFILES.BBS " + dir + "FILE_LST.OLD") continue;
+      // The slot that names the area, whichever it is.
       const auto record = board.fs.on_disk("C:\\BBS\\LISTOMAT.RUN");
-      const auto area = record ? parse_progress_slot(*record) : std::nullopt;
+      std::optional<ProgressSlot> area;
+      for (std::size_t at = 0; record && at < record->size(); at += kRecordSlotSize) {
+        const auto slot = parse_progress_slot(record->substr(at, kRecordSlotSize));
+        if (slot && slot->directory == dir) area = slot;
+      }
       if (!area) {
         at_moves.push_back("no record on disk");
         continue;

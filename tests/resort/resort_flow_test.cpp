@@ -414,6 +414,7 @@ TEST(ResortFlow, InterruptInsideAnAreaPutsTheListingBack) {
   } cases[] = {{"Ctrl-C", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
   for (const auto& c : cases) {
     MemoryBoard board;
+    board.options = sequential();  // the area worked on step by step in its turn
     const std::string original = crlf({"H1", "H2", "B.ZIP", "A.ZIP"});
     board.add_area(0, kDir, original);
     board.prepare();
@@ -446,6 +447,7 @@ TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
 
   long total = 0;
   std::vector<std::string> what;  // every operation of a clean run
+  std::string sorted;             // and the listing it leaves
   {
     MemoryBoard clean;
     clean.config.header_lines = "1";
@@ -455,6 +457,7 @@ TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
     counting.set_hook([&](long, const std::string& op) { what.push_back(op); });
     ASSERT_EQ(clean.run_through(counting).status, 0);
     total = counting.operations();
+    sorted = clean.listing(kDir);
   }
   ASSERT_GT(total, 20);
   for (long n = 1; n <= total; ++n) {
@@ -466,7 +469,12 @@ TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
     faulty.fail_at(n, DosFailure::DiskFull);
     RunResult r = board.run_through(faulty);
     SCOPED_TRACE("failing operation " + std::to_string(n) + ": " + what[n - 1]);
-    EXPECT_NE(r.status, 0);
+    // A failure while the area was prepared ahead is met again in its turn
+    // (or, once only, not at all): an ending that tells of success must
+    // then have the sorted listing to show for it.
+    if (r.status == 0) {
+      EXPECT_EQ(board.listing(kDir), sorted) << r.log;
+    }
     const bool has_listing = board.fs.has(kDir + "SFFILES.BBS");
     const bool has_backup = board.fs.has(kDir + "FILE_LST.OLD");
     ASSERT_TRUE(has_listing || has_backup);

@@ -309,6 +309,9 @@ struct Case {
   DosFailure failure;
   bool later_night;
   FaultTiming timing = FaultTiming::Before;
+  // Areas prepared ahead of their turn, as the program does; else each area
+  // is worked on step by step in its turn, and every failure has one ending.
+  bool ahead = false;
 };
 
 // Shown by name when a case fails.
@@ -325,7 +328,18 @@ const Case cases[] = {
     // whose directory cannot be flushed does.
     {"DiskNotReadyAfterTheEffect", DosFailure::DiskNotReady, false, FaultTiming::After},
     {"DiskFullAfterTheEffectOnALaterNight", DosFailure::DiskFull, true, FaultTiming::After},
+    // With areas prepared ahead: a failure met while an area is prepared is
+    // met again in its turn, where the area is worked on step by step (or,
+    // a failure of one moment, not at all): the run may then end as a clean
+    // one, but only with the board a clean run leaves.
+    {"DiskFullAhead", DosFailure::DiskFull, false, FaultTiming::Before, true},
+    {"DiskNotReadyAheadOnALaterNight", DosFailure::DiskNotReady, true, FaultTiming::Before, true},
+    {"DiskNotReadyAfterTheEffectAhead", DosFailure::DiskNotReady, false, FaultTiming::After, true},
+    {"DiskFullAfterTheEffectAheadOnALaterNight", DosFailure::DiskFull, true, FaultTiming::After,
+     true},
 };
+
+RunOptions options_for(bool ahead) { return ahead ? RunOptions{} : sequential(); }
 
 // The clean run on the untouched board, made once, through a faulty file
 // system that fails nowhere, so its operations are counted and named.
@@ -339,9 +353,10 @@ const SampleBoard& sample() {
   return board;
 }
 
-CleanRun make_clean_run(bool later_night) {
+CleanRun make_clean_run(bool later_night, bool ahead) {
   CleanRun c;
   MemoryBoard clean;
+  clean.options = options_for(ahead);
   sample().put_on(clean, later_night);
   c.ref.files_before = clean.fs.files();
   FaultyFileSystem counting(clean.fs);
@@ -357,9 +372,12 @@ CleanRun make_clean_run(bool later_night) {
   return c;
 }
 
-const CleanRun& clean_run(bool later_night) {
-  static const CleanRun first = make_clean_run(false);
-  static const CleanRun later = make_clean_run(true);
+const CleanRun& clean_run(bool later_night, bool ahead = false) {
+  static const CleanRun first = make_clean_run(false, false);
+  static const CleanRun later = make_clean_run(true, false);
+  static const CleanRun first_ahead = make_clean_run(false, true);
+  static const CleanRun later_ahead = make_clean_run(true, true);
+  if (ahead) return later_night ? later_ahead : first_ahead;
   return later_night ? later : first;
 }
 
@@ -404,7 +422,7 @@ class OperationFails : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
   const Case& c = GetParam();
-  const CleanRun& clean = clean_run(c.later_night);
+  const CleanRun& clean = clean_run(c.later_night, c.ahead);
   const Reference& ref = clean.ref;
   ASSERT_EQ(clean.result.status, 0) << clean.result.log;
   ASSERT_GT(ref.operations, 100);
@@ -416,6 +434,7 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
   std::vector<long> failing;
   for (long n = 1; n <= ref.operations; ++n) {
     MemoryBoard board;
+    board.options = options_for(c.ahead);
     sample().put_on(board, c.later_night);
     FaultyFileSystem faulty(board.fs);
     faulty.fail_at(n, c.failure, c.timing);
@@ -438,6 +457,9 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
     // on as a clean one does, and must end as one.
     const bool failed_here = faulty.failures_thrown() > 0;
     if (!failed_here) expected = 0;
+    // Ahead, an ending of success is weighed by the board it leaves (below).
+    const bool met_again_or_not = c.ahead && r.status == 0;
+    if (met_again_or_not) expected = 0;
 
     std::vector<std::string> problems;
     auto problem = [&](const std::string& p) { problems.push_back(p); };
@@ -458,7 +480,7 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
         break;
       }
     }
-    if (said == std::string::npos && failed_here) {
+    if (said == std::string::npos && failed_here && !met_again_or_not) {
       problem("no line \"" + message + ": ... " + path + "\"");
     }
     if (const char* stop = first_stop_line(expected)) {
@@ -510,6 +532,20 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
         continue;
       }
       problem("left behind: " + f);
+    }
+
+    // An ending of success with a failure planned is one only with the
+    // board a clean run leaves.
+    if (met_again_or_not) {
+      for (const auto& [directory, bytes] : ref.listings) {
+        const std::string listing = directory + "SFFILES.BBS";
+        if (!board.fs.has(listing) || board.fs.get(listing) != bytes) {
+          problem("the run ended with 0, but " + listing + " differs from a clean run's");
+        }
+      }
+      if (!board.fs.has(kMaster) || board.fs.get(kMaster) != ref.master) {
+        problem("the run ended with 0, but the master list differs from a clean run's");
+      }
     }
 
     // 4. The next run, without faults, ends as a clean run does.

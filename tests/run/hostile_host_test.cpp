@@ -461,14 +461,22 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
 TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
   // The program's own signal handling, in a child of its own: the hang-up is
   // sent by a real kill() at a chosen file operation of the area.
+  // The area is prepared ahead on a thread of its own (read where it lies,
+  // sorted, its new listing written unnamed), then moved and named in its
+  // turn: a hang-up while it is prepared leaves the listing where it was, one
+  // after the move has it put back.
   const struct {
     const char* name;
     const char* at;  // the operation before which the hang-up arrives
+    const char* armed_by;  // an operation that must have come first
+    bool moved;            // the listing had moved aside
   } cases[] = {
-      {"as the listing moves", "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD"},
-      {"while spilling", "open C:\\BBS\\LISTOMA2.TMP create"},
-      {"while merging", "open C:\\FILES\\LISTOMA3.TMP create"},
-      {"before the new listing takes its name", "close C:\\FILES\\FILE_LST.OLD"},
+      {"as the listing moves", "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD", "",
+       true},
+      {"while spilling", "open C:\\BBS\\LISTOMA2.TMP create", "", false},
+      {"while merging", "open C:\\FILES\\LISTOMA3.TMP create", "", false},
+      {"before the new listing takes its name", "stat C:\\FILES\\FILE_LST.OLD",
+       "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD", true},
   };
   const std::string original = big_listing(650);
   for (const auto& c : cases) {
@@ -477,12 +485,15 @@ TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
     board.dir.write("BBS/ALLFILES.TXT", kPreviousMaster);
     Launch l = board.prepare().launch();
     const std::string at = c.at;
+    const std::string armed_by = c.armed_by;
     bool sent = false;
+    bool armed = armed_by.empty();
     l.body = [&] {
       return program_main(l.args, [&](FileSystem& host) {
         auto watching = std::make_unique<FaultyFileSystem>(host);
         watching->set_hook([&](long, const std::string& what) {
-          if (what == at && !sent) {
+          if (what == armed_by) armed = true;
+          if (what == at && armed && !sent) {
             sent = true;
             ::kill(::getpid(), SIGHUP);
           }
@@ -492,10 +503,12 @@ TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
     };
     const Ending e = run(l);
     EXPECT_TRUE(e.exited && e.status == 128 + SIGHUP) << c.name << ": " << e.describe();
-    EXPECT_NE(e.err.find("Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD."),
-              std::string::npos)
+    EXPECT_EQ(e.err.find("Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD.") !=
+                  std::string::npos,
+              c.moved)
         << c.name << ": " << e.describe();
     EXPECT_EQ(board.dir.read("FILES/SFFILES.BBS"), original) << c.name;
+    EXPECT_EQ(board.dir.exists("FILES/FILE_LST.OLD"), c.moved) << c.name;
     EXPECT_EQ(board.dir.read("BBS/ALLFILES.TXT"), kPreviousMaster) << c.name;
     EXPECT_EQ(leftovers(board.dir.path()), std::vector<std::string>{}) << c.name;
   }

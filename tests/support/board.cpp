@@ -40,7 +40,8 @@ std::string crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
-RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail) {
+RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                        const RunOptions& options) {
   auto display = std::make_unique<RecordingDisplay>();
   RecordingDisplay* rec = display.get();
   Console console(std::move(display));
@@ -48,7 +49,7 @@ RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::s
   cwd.drive = 'C';
   cwd.dirs['C'] = cwd_dir;
   RunResult r;
-  r.status = run_listomat(fs, cwd, console, tail);
+  r.status = run_listomat(fs, cwd, console, tail, nullptr, options);
   r.log = rec->log;
   r.events = rec->events;
   return r;
@@ -77,7 +78,7 @@ RunResult MemoryBoard::run() { return run_through(fs); }
 
 RunResult MemoryBoard::run_through(FileSystem& through) {
   prepare();
-  return run_in_memory(through, "\\BBS", "listomat.cfg");
+  return run_in_memory(through, "\\BBS", "listomat.cfg", options);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "run/driver.h"
 #include "support/memory_file_system.h"
 #include "support/recording_display.h"
 
@@ -45,7 +46,13 @@ struct RunResult {
 
 // Runs the whole program in process on `fs` from the DOS current directory
 // `cwd_dir` of drive C (e.g. "\BBS"), with the command tail `tail`.
-RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail);
+// Re-sorted areas are prepared ahead as the program does, but on the run's
+// own thread, so a run's operations come in the same order every time; with
+// `sequential`, none is prepared ahead: each area is worked on step by step
+// in its turn.
+RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                        const RunOptions& options = {});
+inline RunOptions sequential() { return RunOptions{0, 0}; }
 
 struct ProcessResult {
   int status = -1;
@@ -78,6 +85,7 @@ struct MemoryBoard {
   std::string backup(const std::string& directory) const { return fs.get(directory + "FILE_LST.OLD"); }
 
   MemoryFileSystem fs{"CD"};
+  RunOptions options;  // how the run prepares areas ahead
   ConfigItems config;
   std::string records;
   std::string header = "Master header\r\n";

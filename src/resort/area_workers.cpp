@@ -1,0 +1,58 @@
+#include "resort/area_workers.h"
+
+#include <system_error>
+
+namespace listomat {
+
+AreaWorkers::AreaWorkers(int threads) {
+  // A host that will not start a thread (out of memory, a limit on
+  // processes) leaves the run with fewer, or none: areas are then prepared
+  // on the run's own thread, and the run goes on.
+  for (int i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+}
+
+AreaWorkers::~AreaWorkers() {
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+std::future<void> AreaWorkers::run(std::function<void()> task) {
+  std::packaged_task<void()> packaged(std::move(task));
+  std::future<void> done = packaged.get_future();
+  if (threads_.empty()) {
+    packaged();
+    return done;
+  }
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    tasks_.push_back(std::move(packaged));
+  }
+  wake_.notify_one();
+  return done;
+}
+
+void AreaWorkers::work() {
+  for (;;) {
+    std::packaged_task<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;  // stopping, and nothing left to do
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+}  // namespace listomat
