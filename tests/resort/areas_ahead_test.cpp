@@ -1,0 +1,120 @@
+// Areas prepared ahead of their turn, on threads of their own, change
+// nothing anyone can see: the log, every listing, every backup and the master
+// list come out byte for byte as when each area is worked on step by step in
+// its turn, at a normal end and at a stop or failure at any area, which
+// leaves every later area exactly as it found it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+
+namespace listomat::test {
+namespace {
+
+const std::string M(1, kMarker);
+
+std::string entry_line(const std::string& name, std::size_t length) {
+  std::string line = name + " ";
+  line.resize(length, '.');
+  return line;
+}
+
+std::string listing_of(int area, int entries, int width) {
+  std::vector<std::string> lines{"== Area " + std::to_string(area) + " ==", "----"};
+  for (int i = entries; i > 0; --i) {
+    lines.push_back(entry_line("F" + std::to_string(1000 + i * 7 % 997) + ".ZIP", width));
+    if (i % 9 == 0) lines.push_back(M + "more of it");
+  }
+  return crlf(lines);
+}
+
+// What a board looks like after a run: every file, and the log.
+struct Outcome {
+  int status = 0;
+  std::string log;
+  std::map<std::string, std::string> files;
+  bool operator==(const Outcome& o) const {
+    return status == o.status && log == o.log && files == o.files;
+  }
+};
+
+// Eight re-sorted areas, some large enough to spill, two sharing one
+// directory (areas 2 and 3: the second sorts what the first left), a CD-ROM
+// area and a skipped one among them; `trouble` (when given) is the listing
+// of area 6.
+void make_board(MemoryBoard& b, const std::string& trouble) {
+  b.config.first_cdrom = "4";
+  b.config.last_cdrom = "4";
+  b.config.cdrom_directory = "D:\\LISTS\\";
+  b.fs.add_directory("D:\\LISTS");
+  b.fs.put("D:\\LISTS\\SFFILES.4", crlf({"CD", "CD.ZIP 1 on the disc"}));
+  for (int area = 1; area <= 10; ++area) {
+    const std::string dir = "C:\\A" + std::to_string(area) + "\\";
+    if (area == 4) {
+      b.add_area(0, "D:\\CD\\");
+    } else if (area == 7) {
+      b.add_area(200, dir, listing_of(area, 5, 40));  // skipped
+    } else if (area == 3) {
+      b.add_area(0, "C:\\A2\\");  // the directory of area 2 once more
+    } else if (area == 6 && !trouble.empty()) {
+      b.add_area(0, dir, trouble);
+    } else {
+      b.add_area(0, dir, listing_of(area, area % 3 == 0 ? 640 : 60, area % 3 == 0 ? 98 : 70));
+    }
+  }
+}
+
+Outcome run_board(const std::string& trouble, bool later_night, const RunOptions& options) {
+  MemoryBoard board;
+  make_board(board, later_night ? "" : trouble);
+  if (later_night) {
+    // The night before went well; since then area 6's listing has changed.
+    board.options = sequential();
+    EXPECT_EQ(board.run().status, 0);
+    if (!trouble.empty()) board.fs.put("C:\\A6\\SFFILES.BBS", trouble);
+  }
+  board.options = options;
+  const RunResult r = board.run();
+  Outcome o;
+  o.status = r.status;
+  o.log = r.log;
+  for (const std::string& path : board.fs.files()) o.files[path] = board.fs.get(path);
+  return o;
+}
+
+TEST(AreasAhead, EverythingComesOutAsStepByStep) {
+  std::vector<std::string> too_many;
+  for (int i = 0; i < 702; ++i) too_many.push_back("F" + std::to_string(1000 + i) + ".ZIP");
+  const struct {
+    const char* name;
+    std::string trouble;  // area 6's listing
+    int status;
+  } cases[] = {
+      {"a normal end", "", 0},
+      {"a stop at area 6", crlf(too_many), 6},
+      {"a failure report at area 6", crlf({"H", "B"}) + "\x1a" + crlf({"A"}), 255},
+  };
+  const RunOptions threads{4, 4};
+  for (const auto& c : cases) {
+    for (bool later : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (later ? ", a later night" : ", a first night"));
+      const Outcome step_by_step = run_board(c.trouble, later, sequential());
+      ASSERT_EQ(step_by_step.status, c.status) << step_by_step.log;
+      EXPECT_EQ(run_board(c.trouble, later, RunOptions{}), step_by_step) << "prepared ahead";
+      // On threads the order of the operations varies from run to run; what
+      // anyone sees may not.
+      for (int round = 0; round < 5; ++round) {
+        const Outcome ahead = run_board(c.trouble, later, threads);
+        EXPECT_EQ(ahead.status, step_by_step.status);
+        EXPECT_EQ(ahead.log, step_by_step.log);
+        EXPECT_TRUE(ahead.files == step_by_step.files) << "on threads, round " << round;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace listomat::test
