@@ -90,6 +90,10 @@ std::vector<std::string> check_layout(const std::string& line) {
     rebuilt += out[k].substr(kIndent.size());
   }
   FUZZ_CHECK(rebuilt == line, "undoing the layout gives the listing line back");
+  std::string appended, joined;
+  listomat::append_laid_out(appended, line);
+  for (const std::string& written : out) joined += written + "\r\n";
+  FUZZ_CHECK(appended == joined, "the layout appended to a text is the lines it gives");
   return out;
 }
 

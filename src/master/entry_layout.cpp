@@ -3,43 +3,56 @@
 // once, a continuation piece indented to column 34.
 #include "master/entry_layout.h"
 
+#include <cstring>
+
 #include "board/listing_format.h"
 
 namespace listomat {
 
 namespace {
 
-void write_piece(std::vector<std::string>& lines, std::string_view piece) {
-  if (!piece.empty() && piece.front() == kMarker) {
-    std::string indented(kContinuationColumn - 1, ' ');
-    indented.append(piece.substr(1));
-    lines.push_back(std::move(indented));
-  } else {
-    lines.emplace_back(piece);
+// Hands each piece of `line` to `piece(text, indented)`, in order.
+template <typename Piece>
+void cut_into_pieces(std::string_view line, Piece piece) {
+  auto give = [&](std::string_view p) {
+    if (!p.empty() && p.front() == kMarker) {
+      piece(p.substr(1), true);
+    } else {
+      piece(p, false);
+    }
+  };
+  std::size_t start = 0;
+  // A marker at the start makes no empty piece before it.
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const void* next = std::memchr(line.data() + i, kMarker, line.size() - i);
+    if (next == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(next) - line.data());
+    give(line.substr(start, i - start));
+    start = i;
   }
+  // The final piece runs to the end of the line; a line ending in a marker
+  // thus ends with a line of 33 spaces.
+  give(line.substr(start));
 }
 
 }  // namespace
 
 std::vector<std::string> lay_out_entry(std::string_view line) {
   std::vector<std::string> lines;
-  // A line without a marker is a single piece, written as it stands whatever
-  // its length (an empty line included).
-  if (line.find(kMarker) == std::string_view::npos) {
-    lines.emplace_back(line);
-    return lines;
-  }
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    if (line[i] == kMarker) {
-      write_piece(lines, line.substr(start, i - start));
-      start = i;
-    }
-  }
-  // The final piece runs to the end of the line; a line ending in a marker
-  // thus ends with a line of 33 spaces.
-  write_piece(lines, line.substr(start));
+  cut_into_pieces(line, [&](std::string_view text, bool indented) {
+    std::string l = indented ? std::string(kContinuationColumn - 1, ' ') : std::string();
+    l.append(text);
+    lines.push_back(std::move(l));
+  });
   return lines;
+}
+
+void append_laid_out(std::string& out, std::string_view line) {
+  cut_into_pieces(line, [&](std::string_view text, bool indented) {
+    if (indented) out.append(kContinuationColumn - 1, ' ');
+    out.append(text);
+    out.append("\r\n");
+  });
 }
 
 }  // namespace listomat

@@ -15,4 +15,7 @@ constexpr int kContinuationColumn = 34;
 // piece once; a piece that began with a marker is 33 spaces and its text.
 std::vector<std::string> lay_out_entry(std::string_view line);
 
+// The same lines, each ended by CR LF, appended to `out`.
+void append_laid_out(std::string& out, std::string_view line);
+
 }  // namespace listomat

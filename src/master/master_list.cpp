@@ -30,26 +30,34 @@ void MasterList::start() {
   started_ = true;
 }
 
-void MasterList::append_area(const Area& area) {
+std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines) {
+  std::string text;
+  for (long i = 1; i <= header_lines && !ch.at_end(channel); ++i) {
+    text += ch.read_line(channel);
+    text += "\r\n";
+  }
+  std::string line;
+  while (!ch.at_end(channel)) {
+    line = ch.read_line(channel);
+    append_laid_out(text, line);
+  }
+  return text;
+}
+
+void MasterList::append_area(const Area& area, const std::string* laid_out) {
   Channels& ch = channels_;
   const std::string number = number_text(static_cast<double>(area.number));
   console_.print("Merging file record:" + number + "into " + settings_.path + ".");
   start();
   failures_make_stop(StopKind::MergeFailed, [&] {
+    if (laid_out != nullptr) {
+      ch.write(channel::kMaster, *laid_out);
+      return;
+    }
     ch.open(channel::kListing, AreaNames(area.directory).listing, ChannelMode::Read);
-    for (long i = 1; i <= settings_.header_lines && !ch.at_end(channel::kListing); ++i) {
-      ch.write_line(channel::kMaster, ch.read_line(channel::kListing));
-    }
-    while (!ch.at_end(channel::kListing)) {
-      const std::string line = ch.read_line(channel::kListing);
-      // A line without markers is one piece: written as it stands.
-      if (line.find(kMarker) == std::string::npos) {
-        ch.write_line(channel::kMaster, line);
-        continue;
-      }
-      for (const std::string& piece : lay_out_entry(line)) ch.write_line(channel::kMaster, piece);
-    }
+    const std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
     ch.close(channel::kListing);
+    ch.write(channel::kMaster, text);
   });
   console_.print("File Area:" + number + " Merging DONE!");
 }

@@ -27,8 +27,15 @@ class MasterList {
   MasterList(Channels& channels, Console& console, MasterSettings settings);
 
   // Appends a re-sorted area's new listing: its header lines as they stand,
-  // then each entry laid out. Any failure is the merge-failed stop.
-  void append_area(const Area& area);
+  // then each entry laid out. `laid_out`, when given, is that text made
+  // beforehand from the same bytes (by lay_out_listing); else the listing is
+  // read back. Any failure is the merge-failed stop.
+  void append_area(const Area& area, const std::string* laid_out = nullptr);
+
+  // The master list's text for the listing open for reading on `channel`,
+  // read to its end: its first `header_lines` lines as they stand, then
+  // each line laid out.
+  static std::string lay_out_listing(Channels& channels, int channel, long header_lines);
   // Copies a CD-ROM area's ready-made listing, but its empty lines. Any
   // failure is the CD-ROM-listing stop.
   void copy_cdrom_area(const Area& area);

@@ -36,6 +36,7 @@ struct PreparedArea {
   std::string new_listing;     // the hidden file the sorted listing went to, flushed
   int slot = -1;               // its slot of the record, -1 when none
   ProgressSlot entry;          // what the slot says
+  std::optional<std::string> master_text;  // the master list's text of the new listing
   std::unique_ptr<Console> console = std::make_unique<Console>(std::make_unique<HeldLines>());
   const HeldLines& lines() const { return static_cast<const HeldLines&>(console->display()); }
 };
@@ -93,6 +94,12 @@ void ListingResort::prepare(PreparedArea& p) {
     ch.close(channel::kListing);
     p.bytes_read = ch.bytes_read(channel::kBackup);
     ch.close(channel::kBackup);
+    if (settings_.master_text) {
+      // From the new listing's own bytes, as reading it back would give.
+      ch.open(channel::kListing, p.new_listing, ChannelMode::Read);
+      p.master_text = settings_.master_text(ch, channel::kListing);
+      ch.close(channel::kListing);
+    }
     p.ready = true;
   } catch (...) {
     // Whatever stopped it, the area's turn sorts it again step by step and
@@ -137,14 +144,14 @@ void ListingResort::drop(PreparedArea& p) noexcept {
   }
 }
 
-void ListingResort::resort(const Area& area) {
+std::optional<std::string> ListingResort::resort(const Area& area) {
   const auto found = prepared_.find(area.number);
   if (found != prepared_.end()) {
     std::unique_ptr<PreparedArea> prepared = std::move(found->second);
     prepared_.erase(found);
     prepared->done.wait();
     try {
-      if (prepared->ready && take_turn(*prepared)) return;
+      if (prepared->ready && take_turn(*prepared)) return std::move(prepared->master_text);
     } catch (...) {
       drop(*prepared);  // its new listing, unnamed, goes; the put-back does the rest
       throw;
@@ -156,6 +163,7 @@ void ListingResort::resort(const Area& area) {
   SortRound round;
   sort_until_named(work, round);
   finish(work, round);
+  return std::nullopt;
 }
 
 // The turn of a prepared area. False, having changed nothing, when the
@@ -195,6 +203,7 @@ bool ListingResort::take_turn(PreparedArea& p) {
   }
   ch.remove(p.new_listing);
   p.new_listing.clear();
+  p.master_text.reset();  // made from a listing that does not take the name
   sort_again(work, round, arrived);
   sort_until_named(work, round);
   finish(work, round);

@@ -16,6 +16,7 @@
 // log come out exactly as a run of one area after another leaves them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,9 @@ struct ResortSettings {
   std::string chunk_files[2];     // base directory + "\listoma1.tmp", "\listoma2.tmp"
   StoreBudget budget;             // what the run's own texts take of the entry store
   int preparing_threads = 0;      // 0: areas prepared ahead run on the run's thread
+  // Reads a listing open on the channel into the text the master list
+  // takes of it; an area prepared ahead has it made on its own thread.
+  std::function<std::string(Channels&, int channel)> master_text;
 };
 
 struct AreaWork;
@@ -59,9 +63,10 @@ class ListingResort {
   std::size_t ahead() const { return prepared_.size(); }
   bool is_ahead(long number) const { return prepared_.count(number) != 0; }
 
-  // Sorts the area's listing. A failure, a stop or an interrupt leaves the
-  // area in progress, for put_back_area_in_progress().
-  void resort(const Area& area);
+  // Sorts the area's listing and returns the master list's text of it when
+  // that was made ahead. A failure, a stop or an interrupt leaves the area in
+  // progress, for put_back_area_in_progress().
+  std::optional<std::string> resort(const Area& area);
 
   // At a stop: waits for the areas being prepared, then drops what they
   // made (their hidden new listings, their slots of the record), so that

@@ -100,6 +100,10 @@ ResortSettings resort_settings(const RunState& state) {
   s.header_lines = c.header_lines();
   s.keep_old_backups = c.backup_policy == "NO";
   s.preparing_threads = state.preparing_threads;
+  const long header_lines = s.header_lines;
+  s.master_text = [header_lines](Channels& ch, int channel) {
+    return MasterList::lay_out_listing(ch, channel, header_lines);
+  };
   s.chunk_files[0] = state.chunk_file(1);
   s.chunk_files[1] = state.chunk_file(2);
   // The run's own texts in the entry store; each area adds its own.
@@ -240,11 +244,12 @@ void walk_areas(RunState& state) {
         state.master->copy_cdrom_area(area);
         ++state.areas_copied;
         break;
-      case AreaRoute::Resort:
-        state.resort->resort(area);
-        state.master->append_area(area);
+      case AreaRoute::Resort: {
+        const std::optional<std::string> laid_out = state.resort->resort(area);
+        state.master->append_area(area, laid_out ? &*laid_out : nullptr);
         ++state.areas_resorted;
         break;
+      }
     }
   }
 }
