@@ -91,9 +91,11 @@ export LC_NUMERIC=C  # EPOCHREALTIME and awk with a decimal point
 log() { echo "bench: $*" >&2; }
 
 works=()
+made_parents=()
 cleanup() {
   local w
   for w in "${works[@]}"; do rm -rf "$w"; done
+  for w in "${made_parents[@]}"; do rmdir "$w" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
@@ -308,7 +310,10 @@ run_one_area() {  # WORK
 
 for place in $places; do
   parent=$(place_dir "$place")
-  mkdir -p "$parent"
+  if [ ! -d "$parent" ]; then
+    mkdir -p "$parent"
+    made_parents+=("$parent")
+  fi
   if [ "$place" = tmpfs ] && [ "$(stat -f -c %T "$parent")" != tmpfs ]; then
     log "$parent is not a tmpfs; set BENCH_TMPFS"
     exit 2
