@@ -29,6 +29,19 @@
 # start-up included; both programs run under the same memory-measuring
 # wrapper (/usr/bin/time if present, else listomat-peak).
 #
+# Columns: listing_MB, the listings LISTOMAT reads that night; listomat_s
+# and floor_s, the median times; ratio, the median of the per-pair ratios,
+# lo and hi the lowest and highest; peak_MB, LISTOMAT's median peak resident
+# memory; lm_wr_MB and fl_wr_MB, what each wrote (the new listings and the
+# master list, of the first pair). The floor writes the listings as they
+# stand; LISTOMAT's master list is larger by its layout (continuation pieces
+# set from column 34).
+#
+# One area: LISTOMAT on a board of one area of exactly 699 entries (large
+# enough to spill and merge) against `LC_ALL=C sort -s -o SORTED SFFILES.BBS`
+# on a copy of the same listing, BENCH_ONE_PAIRS pairs made and run the same
+# way; sort's output is checked against a sort of the listing.
+#
 # Environment:
 #   BENCH_SIZES        board sizes in areas (default "10 100 1000 3000")
 #   BENCH_PAIRS        pairs per size and night (default 5)
