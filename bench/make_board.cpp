@@ -10,6 +10,12 @@
 // 75 characters and are sorted in memory. About one entry in twenty is 160
 // characters or more, with continuation markers past column 160, so the
 // write-back breaks it into lines again. The same SEED gives the same board.
+//
+// With --exact every area is an ordinary one of exactly ENTRIES entries, up
+// to the 699 an area holds (a board of one 699-entry area is timed against
+// sort); such an area may be large enough to spill.
+//
+// Usage: listomat-make-board DIR AREAS ENTRIES [SEED] [--exact]
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -30,6 +36,7 @@ constexpr long kMaxAreas = 9999;  // area directories are A0001 to A9999
 // Normal areas must stay under the point where loading spills to chunks
 // (about 62,000 bytes of entries) and under the 699 entries an area holds.
 constexpr long kMaxEntries = 600;
+constexpr long kMaxExactEntries = 699;  // the most an area holds
 constexpr int kExitBad = 2;
 
 // splitmix64: small, fast and the same on every platform.
@@ -163,10 +170,14 @@ bool parse_number(const char* text, long lo, long hi, long& value) {
 }  // namespace
 
 int make_board(int argc, char** argv) {
-  if (argc < 4 || argc > 5) {
-    std::cerr << "Usage: listomat-make-board DIR AREAS ENTRIES [SEED]\n"
+  const bool exact = argc >= 5 && std::strcmp(argv[argc - 1], "--exact") == 0;
+  const int given = exact ? argc - 1 : argc;
+  if (given < 4 || given > 5) {
+    std::cerr << "Usage: listomat-make-board DIR AREAS ENTRIES [SEED] [--exact]\n"
                  "Writes a synthetic board with DIR as drive C: (AREAS 1.." << kMaxAreas
-              << ", ENTRIES 0.." << kMaxEntries << " per ordinary area, SEED default 1).\n";
+              << ", ENTRIES 0.." << kMaxEntries << " per ordinary area, SEED default 1;\n"
+              << "--exact: every area ordinary with exactly ENTRIES entries, 0.."
+              << kMaxExactEntries << ").\n";
     return kExitBad;
   }
   long areas = 0, entries = 0, seed = 1;
@@ -174,12 +185,17 @@ int make_board(int argc, char** argv) {
     std::cerr << "listomat-make-board: AREAS must be 1.." << kMaxAreas << "\n";
     return kExitBad;
   }
-  if (!parse_number(argv[3], 0, kMaxEntries, entries)) {
-    std::cerr << "listomat-make-board: ENTRIES must be 0.." << kMaxEntries
-              << " (more would make ordinary areas spill)\n";
+  if (!parse_number(argv[3], 0, exact ? kMaxExactEntries : kMaxEntries, entries)) {
+    if (exact) {
+      std::cerr << "listomat-make-board: ENTRIES must be 0.." << kMaxExactEntries
+                << " (an area holds no more)\n";
+    } else {
+      std::cerr << "listomat-make-board: ENTRIES must be 0.." << kMaxEntries
+                << " (more would make ordinary areas spill)\n";
+    }
     return kExitBad;
   }
-  if (argc == 5 && !parse_number(argv[4], 0, 2147483647L, seed)) {
+  if (given == 5 && !parse_number(argv[4], 0, 2147483647L, seed)) {
     std::cerr << "listomat-make-board: SEED must be a whole number from 0\n";
     return kExitBad;
   }
@@ -203,8 +219,10 @@ int make_board(int argc, char** argv) {
       records += area_record(std::string("C:\\") + name + "\\");
       make_directory(root + "/" + name);
 
-      const bool large = area % 5 == 0;
-      const long count = large ? random.between(640, 680) : entries - random.between(0, entries / 20);
+      const bool large = !exact && area % 5 == 0;
+      const long count = exact   ? entries
+                         : large ? random.between(640, 680)
+                                 : entries - random.between(0, entries / 20);
       std::string listing = crlf_lines({std::string("Area ") + std::to_string(area) +
                                             (large ? ": a large area" : ": an ordinary area"),
                                         std::string(78, '\xc4')});

@@ -1,23 +1,82 @@
 #!/usr/bin/env bash
-# Times LISTOMAT against the input/output floor on synthetic boards of 10, 100
-# and 1000 areas of about 600 entries each, and measures LISTOMAT's peak
-# resident memory. For each size: generate the board, make two fresh copies,
-# run LISTOMAT (quiet, output to a file) on one and the floor on the other.
+# Times LISTOMAT against its serial input/output floor (listomat-floor) on
+# synthetic boards, on disk and on tmpfs, for a first night and a later
+# night, in paired runs; and times LISTOMAT on one 699-entry area against
+# `LC_ALL=C sort -s` on the same listing.
 #
 # Usage: bench/run.sh [BUILD_DIR]        (default: build)
-# BENCH_SIZES="10 100" bench/run.sh ...  runs other sizes; BENCH_DIR sets
-# where the boards go (default: scratch/ under the repository root, on the
-# same disk as the work tree); it needs about three times the listings'
-# size of the largest board, and everything is removed at the end.
+#
+# Boards: listomat-make-board, BENCH_SIZES areas (default "10 100 1000 3000")
+# of about 600 entries each, every fifth area large enough to spill.
+#
+# Nights:
+#   first  a fresh board: no FILE_LST.OLD, no master list.
+#   later  the board after one run of the same program: LISTOMAT's later
+#          night runs on a board LISTOMAT ran once (sorted listings, the
+#          backups, a master list to replace); the floor's on a board the
+#          floor ran once (a master list to replace), to which the original
+#          listings were first copied as FILE_LST.OLD, so that its area
+#          directories hold the same files as LISTOMAT's; the floor leaves
+#          them untouched.
+#
+# Pairs: for every size and night, 2 x BENCH_PAIRS fresh copies of the two
+# boards are made beforehand and synced; then LISTOMAT and the floor run in
+# turn, A B A B ..., each on a copy of its own, with `sync` before each timed
+# run (and the page cache dropped first when BENCH_DROP_CACHES=1, as root).
+# The table gives the median of the per-pair ratios LISTOMAT/floor (and
+# their lowest and highest), the median times and LISTOMAT's median peak
+# resident memory. A time is the wall-clock time of the whole process,
+# start-up included; both programs run under the same memory-measuring
+# wrapper (/usr/bin/time if present, else listomat-peak).
+#
+# Columns: listing_MB, the listings LISTOMAT reads that night; listomat_s
+# and floor_s, the median times; ratio, the median of the per-pair ratios,
+# lo and hi the lowest and highest; peak_MB, LISTOMAT's median peak resident
+# memory; lm_wr_MB and fl_wr_MB, what each wrote (the new listings and the
+# master list, of the first pair). The floor writes the listings as they
+# stand; LISTOMAT's master list is larger by its layout (continuation pieces
+# set from column 34).
+#
+# One area: LISTOMAT on a board of one area of exactly 699 entries (large
+# enough to spill and merge) against `LC_ALL=C sort -s -o SORTED SFFILES.BBS`
+# on a copy of the same listing, BENCH_ONE_PAIRS pairs made and run the same
+# way; sort's output is checked against a sort of the listing.
+#
+# Environment:
+#   BENCH_SIZES        board sizes in areas (default "10 100 1000 3000")
+#   BENCH_PAIRS        pairs per size and night (default 5)
+#   BENCH_LARGE_PAIRS  pairs for boards of 3000 areas or more (default
+#                      BENCH_PAIRS)
+#   BENCH_PLACES       where to run: "disk", "tmpfs" or both (default both)
+#   BENCH_DIR          the disk's parent directory (default scratch/ under
+#                      the repository root, on the disk of the work tree)
+#   BENCH_TMPFS        the tmpfs parent directory (default /dev/shm); it must
+#                      be a tmpfs
+#   BENCH_PARTS        "nights", "one" or both (default both)
+#   BENCH_ONE_PAIRS    pairs of the one-area comparison (default 21)
+#   BENCH_DROP_CACHES  1: drop the page cache before every timed run (root)
+#   BENCH_SEED         the boards' seed (default 1)
+#
+# Each place gets one work directory, removed at the end; each size's and
+# night's copies are removed when its pairs are done. The free space is
+# checked before any copies are made. Progress and every pair's times go to
+# standard error, the tables to standard output.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
-sizes=${BENCH_SIZES:-10 100 1000}
+sizes=${BENCH_SIZES:-10 100 1000 3000}
+pairs=${BENCH_PAIRS:-5}
+large_pairs=${BENCH_LARGE_PAIRS:-$pairs}
+places=${BENCH_PLACES:-disk tmpfs}
+parts=${BENCH_PARTS:-nights one}
+one_pairs=${BENCH_ONE_PAIRS:-21}
+drop_caches=${BENCH_DROP_CACHES:-0}
+seed=${BENCH_SEED:-1}
 entries=600
-seed=1
+one_entries=699
 
 listomat=$build/listomat
 make_board=$build/bench/listomat-make-board
@@ -29,14 +88,32 @@ for tool in "$listomat" "$make_board" "$floor" "$peak"; do
     exit 2
   fi
 done
+for n in "$pairs" "$large_pairs" "$one_pairs"; do
+  case $n in '' | *[!0-9]* | 0) echo "bench: pair counts must be whole numbers from 1" >&2; exit 2 ;; esac
+done
+if [ "$drop_caches" = 1 ] && [ "$(id -u)" -ne 0 ]; then
+  echo "bench: BENCH_DROP_CACHES=1 needs root" >&2
+  exit 2
+fi
+if [ -z "${EPOCHREALTIME:-}" ]; then
+  echo "bench: needs bash 5 (EPOCHREALTIME)" >&2
+  exit 2
+fi
+export LC_NUMERIC=C  # EPOCHREALTIME and awk with a decimal point
 
-parent=${BENCH_DIR:-$root/scratch}
-mkdir -p "$parent"
-work=$(mktemp -d "$parent/bench-XXXX")
-trap 'rm -rf "$work"' EXIT
+log() { echo "bench: $*" >&2; }
+
+works=()
+made_parents=()
+cleanup() {
+  local w
+  for w in "${works[@]}"; do rm -rf "$w"; done
+  for w in "${made_parents[@]}"; do rmdir "$w" 2>/dev/null || true; done
+}
+trap cleanup EXIT
 
 # Peak memory: the time program where there is one, else our own wrapper.
-measure_peak() {  # OUTFILE COMMAND...
+measure_peak() {  # PEAKFILE COMMAND...
   local out=$1
   shift
   if [ -x /usr/bin/time ]; then
@@ -46,41 +123,228 @@ measure_peak() {  # OUTFILE COMMAND...
   fi
 }
 
-now() { date +%s.%N; }
-
-printf '%6s %10s %12s %10s %7s %12s\n' areas listing_MB listomat_s floor_s ratio peak_MB
-for areas in $sizes; do
-  board=$work/board-$areas
-  "$make_board" "$board" "$areas" "$entries" "$seed" >/dev/null
-  megabytes=$(find "$board" -name SFFILES.BBS -printf '%s\n' | awk '{s += $1} END {printf "%.1f", s / 1048576}')
-  run_listomat=$work/listomat-$areas
-  run_floor=$work/floor-$areas
-  cp -a "$board" "$run_listomat"
-  cp -a "$board" "$run_floor"
-  # The copies' dirty pages go to disk now, not during either timed run.
-  # Nothing is deleted until the end: ext4 looks past recently deleted inodes
-  # when it makes a file, which would slow whichever run comes right after.
+# Before a timed run: earlier writes go to disk now, not during the run.
+settle() {
   sync
+  if [ "$drop_caches" = 1 ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+}
 
-  start=$(now)
-  status=0
-  (cd "$run_listomat/BBS" &&
-    measure_peak "$work/peak.txt" "$listomat" -q -d "C=$run_listomat" LISTOMAT.CFG \
-      >"$work/listomat-out.txt" 2>&1) || status=$?
-  end=$(now)
-  listomat_s=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}')
-  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$work/listomat-out.txt"; then
-    echo "bench: LISTOMAT failed on $areas areas (exit status $status):" >&2
-    tail -5 "$work/listomat-out.txt" >&2
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.6f", b - a}'; }
+
+# The median of the numbers on standard input.
+median() {
+  sort -g | awk '{v[NR] = $1} END {
+    if (NR == 0) exit 1
+    if (NR % 2) m = v[(NR + 1) / 2]; else m = (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.6f", m }'
+}
+lowest() { sort -g | head -1; }
+highest() { sort -g | tail -1; }
+
+listings() { find "$1" -name SFFILES.BBS; }
+listing_kb() { listings "$1" | xargs stat -c %s | awk '{s += $1} END {printf "%d", s / 1024 + 1}'; }
+listing_mb() { listings "$1" | xargs stat -c %s | awk '{s += $1} END {printf "%.1f", s / 1048576}'; }
+written_mb() {  # BOARD: the listings and the master list after a run
+  { listings "$1"; echo "$1/BBS/ALLFILES.TXT"; } | xargs stat -c %s |
+    awk '{s += $1} END {printf "%.1f", s / 1048576}'
+}
+
+# LISTOMAT on BOARD, untimed or timed; fails unless it ends normally.
+run_listomat() {  # BOARD PEAKFILE OUTFILE
+  local board=$1 status=0
+  (cd "$board/BBS" && measure_peak "$2" "$listomat" -q -d "C=$board" LISTOMAT.CFG) \
+    >"$3" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$3"; then
+    log "LISTOMAT failed on $board (exit status $status):"
+    tail -5 "$3" >&2
     exit 1
   fi
-  peak_mb=$(awk '{printf "%.1f", $1 / 1024}' "$work/peak.txt")
+}
 
-  start=$(now)
-  "$floor" "$run_floor" >/dev/null
-  end=$(now)
-  floor_s=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}')
-  ratio=$(awk -v a="$listomat_s" -v b="$floor_s" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
+run_floor() {  # BOARD PEAKFILE OUTFILE [--later]
+  local board=$1 peakfile=$2 out=$3 status=0
+  shift 3
+  (cd "$board/BBS" && measure_peak "$peakfile" "$floor" "$board" "$@") >"$out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    log "the floor failed on $board (exit status $status):"
+    tail -5 "$out" >&2
+    exit 1
+  fi
+}
 
-  printf '%6d %10s %12s %10s %7s %12s\n' "$areas" "$megabytes" "$listomat_s" "$floor_s" "$ratio" "$peak_mb"
+# Fails unless DIR has room for KILOBYTES more.
+need_space() {  # DIR KILOBYTES WHAT
+  local avail
+  avail=$(df -Pk "$1" | awk 'NR == 2 {print $4}')
+  if [ "$avail" -lt "$2" ]; then
+    log "$3 needs about $(($2 / 1024)) MB in $1, only $((avail / 1024)) MB free"
+    exit 1
+  fi
+}
+
+kilobytes() { du -sk "$@" | awk '{s += $1} END {print s}'; }
+
+place_dir() {
+  case $1 in
+    disk) echo "${BENCH_DIR:-$root/scratch}" ;;
+    tmpfs) echo "${BENCH_TMPFS:-/dev/shm}" ;;
+    *) log "unknown place $1 (disk or tmpfs)"; exit 2 ;;
+  esac
+}
+
+table_header() {
+  printf '%-6s %6s %10s %11s %9s %6s %6s %6s %8s %8s %8s\n' \
+    night areas listing_MB listomat_s floor_s ratio lo hi peak_MB lm_wr_MB fl_wr_MB
+}
+
+# One size and night: copies made beforehand, then the pairs.
+run_night() {  # WORK NIGHT AREAS PAIRS BASE_LISTOMAT BASE_FLOOR
+  local work=$1 night=$2 areas=$3 n=$4 base_l=$5 base_f=$6
+  local group=$work/$night-$areas i start end t_l t_f
+  local later=()
+  [ "$night" = later ] && later=(--later)
+  # The copies, and what the runs add to them: at most four times their
+  # listings (a new listing, a master list with its layout, the temporaries).
+  need_space "$work" $((n * ($(kilobytes "$base_l" "$base_f") + 4 * $(listing_kb "$base_l")))) \
+    "$n pairs of $areas areas ($night night)"
+  mkdir "$group"
+  for ((i = 1; i <= n; ++i)); do
+    cp -a "$base_l" "$group/l$i"
+    cp -a "$base_f" "$group/f$i"
+  done
+  : >"$group/times-l"
+  : >"$group/times-f"
+  : >"$group/ratios"
+  : >"$group/peaks"
+  for ((i = 1; i <= n; ++i)); do
+    settle
+    start=$EPOCHREALTIME
+    run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
+    end=$EPOCHREALTIME
+    t_l=$(seconds_between "$start" "$end")
+
+    settle
+    start=$EPOCHREALTIME
+    run_floor "$group/f$i" "$group/peak-f" "$group/out-f$i" "${later[@]}"
+    end=$EPOCHREALTIME
+    t_f=$(seconds_between "$start" "$end")
+
+    echo "$t_l" >>"$group/times-l"
+    echo "$t_f" >>"$group/times-f"
+    awk -v a="$t_l" -v b="$t_f" 'BEGIN {printf "%.6f\n", a / b}' >>"$group/ratios"
+    awk '{printf "%.3f\n", $1 / 1024}' "$group/peak-l" >>"$group/peaks"
+    log "$night $areas pair $i: listomat $t_l s, floor $t_f s"
+  done
+  printf '%-6s %6d %10s %11.3f %9.3f %6.2f %6.2f %6.2f %8.1f %8s %8s\n' \
+    "$night" "$areas" "$(listing_mb "$base_l")" \
+    "$(median <"$group/times-l")" "$(median <"$group/times-f")" \
+    "$(median <"$group/ratios")" "$(lowest <"$group/ratios")" "$(highest <"$group/ratios")" \
+    "$(median <"$group/peaks")" "$(written_mb "$group/l1")" "$(written_mb "$group/f1")"
+  rm -rf "$group"
+}
+
+run_nights() {  # WORK
+  local work=$1 areas n fresh later_l later_f listing
+  # A first guess of the largest size's needs before anything is made: about
+  # 60 KB of listings an area; the three boards copied from, about 8 times
+  # the listings; a pair's copies after their runs, up to 11 times.
+  local largest=0
+  for areas in $sizes; do [ "$areas" -gt "$largest" ] && largest=$areas; done
+  n=$pairs
+  [ "$largest" -ge 3000 ] && n=$large_pairs
+  need_space "$work" $((largest * 60 * (8 + 11 * n))) "a board of $largest areas"
+  table_header
+  for areas in $sizes; do
+    n=$pairs
+    [ "$areas" -ge 3000 ] && n=$large_pairs
+    fresh=$work/fresh-$areas
+    later_l=$work/later-listomat-$areas
+    later_f=$work/later-floor-$areas
+    log "making the boards of $areas areas"
+    "$make_board" "$fresh" "$areas" "$entries" "$seed" >/dev/null
+    cp -a "$fresh" "$later_l"
+    run_listomat "$later_l" "$work/peak" "$work/out"
+    cp -a "$fresh" "$later_f"
+    while IFS= read -r listing; do
+      cp -p "$listing" "$(dirname "$listing")/FILE_LST.OLD"
+    done < <(listings "$later_f")
+    run_floor "$later_f" "$work/peak" "$work/out"
+
+    run_night "$work" first "$areas" "$n" "$fresh" "$fresh"
+    run_night "$work" later "$areas" "$n" "$later_l" "$later_f"
+    rm -rf "$fresh" "$later_l" "$later_f"
+  done
+}
+
+# LISTOMAT on a board of one 699-entry area against LC_ALL=C sort -s on its
+# listing, the sorted lines written to a file in the same directory.
+run_one_area() {  # WORK
+  local work=$1 group=$1/one i start end t_l t_s board=$1/one-board
+  "$make_board" "$board" 1 "$one_entries" "$seed" --exact >/dev/null
+  mkdir "$group"
+  for ((i = 1; i <= one_pairs; ++i)); do
+    cp -a "$board" "$group/l$i"
+    mkdir "$group/s$i"
+    cp -p "$board/A0001/SFFILES.BBS" "$group/s$i/SFFILES.BBS"
+  done
+  : >"$group/times-l"
+  : >"$group/times-s"
+  : >"$group/ratios"
+  for ((i = 1; i <= one_pairs; ++i)); do
+    settle
+    start=$EPOCHREALTIME
+    run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
+    end=$EPOCHREALTIME
+    t_l=$(seconds_between "$start" "$end")
+
+    settle
+    start=$EPOCHREALTIME
+    (cd "$group/s$i" && LC_ALL=C measure_peak "$group/peak-s" sort -s -o SORTED SFFILES.BBS)
+    end=$EPOCHREALTIME
+    t_s=$(seconds_between "$start" "$end")
+    if ! cmp -s <(LC_ALL=C sort -s "$board/A0001/SFFILES.BBS") "$group/s$i/SORTED"; then
+      log "sort wrote something else than the sorted listing"
+      exit 1
+    fi
+
+    echo "$t_l" >>"$group/times-l"
+    echo "$t_s" >>"$group/times-s"
+    awk -v a="$t_l" -v b="$t_s" 'BEGIN {printf "%.6f\n", a / b}' >>"$group/ratios"
+    log "one area pair $i: listomat $t_l s, sort $t_s s"
+  done
+  printf '%7s %10s %11s %7s %6s %6s %6s\n' entries listing_KB listomat_ms sort_ms ratio lo hi
+  printf '%7d %10.1f %11.2f %7.2f %6.2f %6.2f %6.2f\n' "$one_entries" \
+    "$(stat -c %s "$board/A0001/SFFILES.BBS" | awk '{print $1 / 1024}')" \
+    "$(median <"$group/times-l" | awk '{print $1 * 1000}')" \
+    "$(median <"$group/times-s" | awk '{print $1 * 1000}')" \
+    "$(median <"$group/ratios")" "$(lowest <"$group/ratios")" "$(highest <"$group/ratios")"
+  rm -rf "$group" "$board"
+}
+
+for place in $places; do
+  parent=$(place_dir "$place")
+  if [ ! -d "$parent" ]; then
+    mkdir -p "$parent"
+    made_parents+=("$parent")
+  fi
+  if [ "$place" = tmpfs ] && [ "$(stat -f -c %T "$parent")" != tmpfs ]; then
+    log "$parent is not a tmpfs; set BENCH_TMPFS"
+    exit 2
+  fi
+  work=$(mktemp -d "$parent/bench-XXXX")
+  works+=("$work")
+  echo "== $place: $work ($(df -PT "$work" | awk 'NR == 2 {print $2 " on " $1}'))," \
+    "$(nproc) cores, pairs $pairs (3000 areas and more: $large_pairs)," \
+    "page cache $([ "$drop_caches" = 1 ] && echo dropped || echo kept) before each run"
+  for part in $parts; do
+    case $part in
+      nights) run_nights "$work" ;;
+      one)
+        echo "-- one area of $one_entries entries against LC_ALL=C sort -s, $one_pairs pairs"
+        run_one_area "$work"
+        ;;
+      *) log "unknown part $part (nights or one)"; exit 2 ;;
+    esac
+  done
+  rm -rf "$work"
 done
