@@ -44,14 +44,6 @@ Descriptor create_new(const std::string& path) {
   return fd;
 }
 
-std::string real_directory(const std::string& dir) {
-  char* real = ::realpath(dir.c_str(), nullptr);
-  if (real == nullptr) return dir;
-  std::string resolved(real);
-  std::free(real);
-  return resolved;
-}
-
 }  // namespace
 
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
@@ -136,9 +128,7 @@ void HostFileSystem::link(const std::string& from, const std::string& to) {
 }
 
 void HostFileSystem::sync_directory(const std::string& directory) {
-  const HostNames::Location at = names_.locate(directory);
-  if (!at.found) fail(DosFailure::PathNotFound);
-  Descriptor fd = open_host(at.host_path(), O_RDONLY | O_DIRECTORY);
+  Descriptor fd = open_host(names_.locate_directory(directory), O_RDONLY | O_DIRECTORY);
   if (!fd) fail_with(errno, false);
   // Some host file systems cannot flush a directory; nothing more can be done.
   if (retry_interrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) {
@@ -149,10 +139,8 @@ void HostFileSystem::sync_directory(const std::string& directory) {
 FileInfo HostFileSystem::stat(const std::string& path) {
   const HostNames::Location at = names_.locate(path);
   FileInfo info;
-  info.host_path = join_host_path(real_directory(at.dir), at.name);
-  if (at.name.empty()) {
-    info.host_path = real_directory(at.dir);
-  }
+  info.host_path = at.name.empty() ? names_.real_directory(at.dir)
+                                   : join_host_path(names_.real_directory(at.dir), at.name);
   if (!at.found) return info;
   const std::string host = at.host_path();
   struct stat st {};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -79,13 +80,9 @@ std::string HostNames::Location::host_path() const {
   return name.empty() ? dir : join_host_path(dir, name);
 }
 
-HostNames::Location HostNames::locate(const std::string& path) {
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') fail(DosFailure::BadFileName);
-  if (!drives_.contains(path[0])) fail(DosFailure::PathNotFound);
-  Location at;
-  at.dir = drives_.host_of(path[0]);
-  at.found = true;
+namespace {
 
+std::vector<std::string> components_of(const std::string& path) {
   std::vector<std::string> components;
   for (std::size_t start = 3; start < path.size();) {
     std::size_t end = path.find('\\', start);
@@ -93,44 +90,100 @@ HostNames::Location HostNames::locate(const std::string& path) {
     if (end > start) components.push_back(path.substr(start, end - start));
     start = end + 1;
   }
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const bool last = i + 1 == components.size();
-    if (last && is_hidden_name(components[i])) {
-      // The run's own names are spelt as it writes them.
-      at.name = components[i];
-      struct stat st {};
-      at.found = ::lstat(at.host_path().c_str(), &st) == 0;
-      return at;
-    }
-    const std::string dos_name = ascii_upper(components[i]);
-    if (last) {
-      const std::vector<std::string> found = matching_entries(at.dir, dos_name);
-      if (found.size() > 1) fail(DosFailure::SeveralHostNames);
-      const std::string key = at.dir + '/' + dos_name;
-      const std::lock_guard<std::mutex> guard(spellings_mutex_);
-      if (found.empty()) {
-        const auto known = spellings_.find(key);
-        at.name = known != spellings_.end() ? known->second : dos_name;
-        at.found = false;
-      } else {
-        at.name = found.front();
-        at.found = true;
-        spellings_[key] = at.name;
-      }
-      return at;
-    }
-    // A directory on the way: the exact upper-case spelling spares reading
-    // the whole directory, which on a board may hold a thousand areas.
-    const std::string exact = join_host_path(at.dir, dos_name);
+  return components;
+}
+
+}  // namespace
+
+std::string HostNames::locate_directory(const std::string& path) {
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') fail(DosFailure::BadFileName);
+  if (!drives_.contains(path[0])) fail(DosFailure::PathNotFound);
+  const std::string key = ascii_upper(path);
+  {
+    const std::lock_guard<std::mutex> guard(spellings_mutex_);
+    const auto known = directories_.find(key);
+    if (known != directories_.end()) return known->second;
+  }
+  std::string dir = drives_.host_of(path[0]);
+  for (const std::string& component : components_of(path)) {
+    // The exact upper-case spelling spares reading the whole directory,
+    // which on a board may hold a thousand areas.
+    const std::string dos_name = ascii_upper(component);
+    const std::string exact = join_host_path(dir, dos_name);
     if (is_valid_8_3(dos_name) && is_directory(exact)) {
-      at.dir = exact;
+      dir = exact;
       continue;
     }
-    const std::vector<std::string> found = matching_entries(at.dir, dos_name);
+    const std::vector<std::string> found = matching_entries(dir, dos_name);
     if (found.empty()) fail(DosFailure::PathNotFound);
-    const std::string next = join_host_path(at.dir, found.front());
+    const std::string next = join_host_path(dir, found.front());
     if (!is_directory(next)) fail(DosFailure::PathNotFound);
-    at.dir = next;
+    dir = next;
+  }
+  const std::lock_guard<std::mutex> guard(spellings_mutex_);
+  directories_[key] = dir;
+  return dir;
+}
+
+std::string HostNames::real_directory(const std::string& dir) {
+  {
+    const std::lock_guard<std::mutex> guard(spellings_mutex_);
+    const auto known = real_directories_.find(dir);
+    if (known != real_directories_.end()) return known->second;
+  }
+  std::string resolved = dir;
+  if (char* real = ::realpath(dir.c_str(), nullptr)) {
+    resolved = real;
+    std::free(real);
+  }
+  const std::lock_guard<std::mutex> guard(spellings_mutex_);
+  real_directories_[dir] = resolved;
+  return resolved;
+}
+
+HostNames::Location HostNames::locate(const std::string& path) {
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') fail(DosFailure::BadFileName);
+  if (!drives_.contains(path[0])) fail(DosFailure::PathNotFound);
+  Location at;
+  const std::size_t slash = path.rfind('\\');
+  if (slash + 1 >= path.size()) {  // a drive root, or a path ending in a backslash
+    at.dir = locate_directory(path);
+    at.found = true;
+    return at;
+  }
+  at.dir = locate_directory(slash <= 2 ? path.substr(0, 3) : path.substr(0, slash));
+  const std::string component = path.substr(slash + 1);
+  struct stat st {};
+  if (is_hidden_name(component)) {
+    // The run's own names are spelt as it writes them.
+    at.name = component;
+    at.found = ::lstat(at.host_path().c_str(), &st) == 0;
+    return at;
+  }
+  const std::string dos_name = ascii_upper(component);
+  const std::string key = at.dir + '/' + dos_name;
+  {
+    const std::lock_guard<std::mutex> guard(spellings_mutex_);
+    const auto known = spellings_.find(key);
+    if (known != spellings_.end()) at.name = known->second;
+  }
+  if (!at.name.empty() && ::lstat(at.host_path().c_str(), &st) == 0) {
+    at.found = true;  // the spelling this run met it under, still there
+    return at;
+  }
+  const std::vector<std::string> found = matching_entries(at.dir, dos_name);
+  if (found.size() > 1) fail(DosFailure::SeveralHostNames);
+  const std::lock_guard<std::mutex> guard(spellings_mutex_);
+  if (found.empty()) {
+    // Made anew under the spelling it had, else the upper-case DOS name; that
+    // spelling answers the next look.
+    if (at.name.empty()) at.name = dos_name;
+    spellings_[key] = at.name;
+    at.found = false;
+  } else {
+    at.name = found.front();
+    at.found = true;
+    spellings_[key] = at.name;
   }
   return at;
 }

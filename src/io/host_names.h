@@ -32,7 +32,16 @@ class HostNames {
   // spelling it had when this run last found it (a listing moved away comes
   // back under its own name), else the upper-case DOS name. Throws "Path not
   // found" for an unmapped drive or a missing directory on the way.
+  //
+  // A name is checked for other spellings by reading its directory the first
+  // time this run meets it, and whenever its spelling is not there; while it
+  // is, one look at that spelling answers. Directories on the way are found
+  // once.
   Location locate(const std::string& path);
+  // Where a DOS directory lies on the host (every component a directory).
+  std::string locate_directory(const std::string& path);
+  // The real path of a host directory, links resolved (once per directory).
+  std::string real_directory(const std::string& dir);
 
   const DriveMap& drives() const { return drives_; }
 
@@ -42,6 +51,9 @@ class HostNames {
   // shared by the areas in flight.
   std::mutex spellings_mutex_;
   std::map<std::string, std::string> spellings_;
+  // DOS directory ("C:\FILES") -> host directory; host directory -> real path.
+  std::map<std::string, std::string> directories_;
+  std::map<std::string, std::string> real_directories_;
 };
 
 std::string join_host_path(const std::string& dir, const std::string& name);
