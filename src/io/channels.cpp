@@ -560,16 +560,15 @@ void Channels::rename(std::string_view from, std::string_view to, Replace replac
     // A file open on a channel keeps its name, and no name that a channel
     // reads or writes is taken over. A name that is being written anew may
     // see the file under it move away: its channel replaces the name anyway.
-    const FileInfo source = fs_.stat(a);
-    const bool source_open =
-        std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) {
-          return c && c->mode != ChannelMode::Write && same_file(c->who, source);
-        });
-    if (source_open || open_on_a_channel(fs_.stat(b))) {
-      throw DosError(DosFailure::FileAlreadyOpen);
-    }
+    const auto vet = [&](const FileInfo& source, const FileInfo& target) {
+      const bool source_open =
+          std::any_of(channels_.begin(), channels_.end(), [&](const auto& c) {
+            return c && c->mode != ChannelMode::Write && same_file(c->who, source);
+          });
+      if (source_open || open_on_a_channel(target)) throw DosError(DosFailure::FileAlreadyOpen);
+    };
     try {
-      fs_.rename(a, b, replace);
+      fs_.rename(a, b, replace, vet);
     } catch (const DosError& e) {
       renamed = e.effect_may_have_happened();
       throw;
@@ -631,8 +630,9 @@ void Channels::remove(std::string_view path) {
   try {
     const std::string p = normalise(path);
     where = "delete " + p;
-    if (open_on_a_channel(fs_.stat(p))) throw DosError(DosFailure::FileAlreadyOpen);
-    fs_.remove(p);
+    fs_.remove(p, [&](const FileInfo& file) {
+      if (open_on_a_channel(file)) throw DosError(DosFailure::FileAlreadyOpen);
+    });
   } catch (const DosError& e) {
     fail(e, where);
   }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,9 +95,19 @@ class FileSystem {
   // Fails with "File not found" when `from` is missing, "Rename across disks"
   // between drives, and with Replace::No "File already exists" when `to` is
   // taken, however that came about.
-  virtual void rename(const std::string& from, const std::string& to, Replace replace) = 0;
-  // Fails with "File not found" when the file is missing.
-  virtual void remove(const std::string& path) = 0;
+  //
+  // `vet`, when given, is shown what the two names reach, as the rename's
+  // own look found them, before anything changes; it refuses by throwing.
+  using RenameVet = std::function<void(const FileInfo& from, const FileInfo& to)>;
+  virtual void rename(const std::string& from, const std::string& to, Replace replace,
+                      const RenameVet& vet) = 0;
+  void rename(const std::string& from, const std::string& to, Replace replace) {
+    rename(from, to, replace, {});
+  }
+  // Fails with "File not found" when the file is missing; `vet` as above.
+  using RemoveVet = std::function<void(const FileInfo& file)>;
+  virtual void remove(const std::string& path, const RemoveVet& vet) = 0;
+  void remove(const std::string& path) { remove(path, {}); }
   // Gives the file `from` the further name `to` (a hard link, so it needs no
   // free space); "File already exists" when `to` is taken.
   virtual void link(const std::string& from, const std::string& to) = 0;

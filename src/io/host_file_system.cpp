@@ -44,6 +44,17 @@ Descriptor create_new(const std::string& path) {
   return fd;
 }
 
+// Whether this run may write the file. Its owner may exactly when the
+// owner's write bit is set (access lists and group bits do not apply to the
+// owner, and a read-only mount or an immutable file refuses the rename that
+// replaces the file just as well), so only another user's file is asked of
+// the kernel.
+bool may_write(const std::string& host, const struct stat& st) {
+  const uid_t me = ::geteuid();
+  if (me != 0 && st.st_uid == me) return (st.st_mode & S_IWUSR) != 0;
+  return ::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
@@ -80,12 +91,14 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
   fail(DosFailure::AccessError);
 }
 
-void HostFileSystem::rename(const std::string& from, const std::string& to, Replace replace) {
+void HostFileSystem::rename(const std::string& from, const std::string& to, Replace replace,
+                            const RenameVet& vet) {
   if (from.empty() || to.empty() || ascii_upper(from[0]) != ascii_upper(to[0])) {
     fail(DosFailure::RenameAcrossDisks);
   }
   const HostNames::Location source = names_.locate(from);
   const HostNames::Location target = names_.locate(to);
+  if (vet) vet(info_of(source), info_of(target));
   if (source.name.empty() || !source.found) fail(DosFailure::FileNotFound);
   if (target.name.empty()) fail(DosFailure::AccessError);
   const std::string old_path = source.host_path();
@@ -112,8 +125,9 @@ void HostFileSystem::rename(const std::string& from, const std::string& to, Repl
   if (::unlink(old_path.c_str()) != 0) fail_after_effect(errno);
 }
 
-void HostFileSystem::remove(const std::string& path) {
+void HostFileSystem::remove(const std::string& path, const RemoveVet& vet) {
   const HostNames::Location at = names_.locate(path);
+  if (vet) vet(info_of(at));
   if (at.name.empty() || !at.found) fail(DosFailure::FileNotFound);
   if (::unlink(at.host_path().c_str()) != 0) fail_with(errno);
 }
@@ -137,14 +151,17 @@ void HostFileSystem::sync_directory(const std::string& directory) {
 }
 
 FileInfo HostFileSystem::stat(const std::string& path) {
-  const HostNames::Location at = names_.locate(path);
+  return info_of(names_.locate(path));
+}
+
+FileInfo HostFileSystem::info_of(const HostNames::Location& at) {
   FileInfo info;
   info.host_path = at.name.empty() ? names_.real_directory(at.dir)
                                    : join_host_path(names_.real_directory(at.dir), at.name);
   if (!at.found) return info;
   const std::string host = at.host_path();
-  struct stat st {};
-  if (::lstat(host.c_str(), &st) != 0) {
+  struct stat st = at.st;
+  if (!at.looked && ::lstat(host.c_str(), &st) != 0) {
     if (errno == ENOENT) return info;
     fail_with(errno);
   }
@@ -156,7 +173,7 @@ FileInfo HostFileSystem::stat(const std::string& path) {
   info.mode = st.st_mode & 07777;
   info.owner = st.st_uid;
   info.group = st.st_gid;
-  info.writable = ::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0;
+  info.writable = may_write(host, st);
   return info;
 }
 

@@ -1,7 +1,9 @@
 #include "io/host_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,41 +23,48 @@ namespace {
 
 [[noreturn]] void fail(DosFailure failure) { throw DosError(failure); }
 
-// A directory stream closed whatever happens to the scan.
-class DirectoryStream {
+// The names in a directory, read straight from the kernel into a buffer on
+// the stack: no stream to allocate, and no look at the directory itself.
+class DirectoryReader {
  public:
-  explicit DirectoryStream(const std::string& dir) {
-    for (;;) {
-      stream_ = ::opendir(dir.c_str());
-      if (stream_ != nullptr) return;
-      if (errno != EINTR) fail_with(errno, false);
-      throw_if_interrupted("");
-    }
+  explicit DirectoryReader(const std::string& dir)
+      : fd_(retry_interrupted(
+            [&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
+    if (!fd_) fail_with(errno, false);
   }
-  ~DirectoryStream() { ::closedir(stream_); }
-  DirectoryStream(const DirectoryStream&) = delete;
-  DirectoryStream& operator=(const DirectoryStream&) = delete;
 
   // The next entry's name, or nothing at the end.
   std::optional<std::string_view> next() {
-    errno = 0;
-    const dirent* entry = ::readdir(stream_);
-    if (entry == nullptr) {
-      if (errno != 0) fail_with(errno, false);
-      return std::nullopt;
+    while (at_ >= filled_) {
+      const ssize_t got = ::getdents64(fd_.get(), buffer_, sizeof buffer_);
+      if (got < 0) {
+        if (errno == EINTR) {
+          throw_if_interrupted("");
+          continue;
+        }
+        fail_with(errno, false);
+      }
+      if (got == 0) return std::nullopt;
+      filled_ = static_cast<std::size_t>(got);
+      at_ = 0;
     }
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + at_);
+    at_ += entry->d_reclen;
     return std::string_view(entry->d_name);
   }
 
  private:
-  DIR* stream_ = nullptr;
+  Descriptor fd_;
+  alignas(dirent64) char buffer_[8192];
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
 };
 
 // Every 8.3 host name in `dir` whose letters match `dos_name`, in byte order.
 std::vector<std::string> matching_entries(const std::string& dir, const std::string& dos_name) {
   std::vector<std::string> found;
-  DirectoryStream stream(dir);
-  while (const auto name = stream.next()) {
+  DirectoryReader reader(dir);
+  while (const auto name = reader.next()) {
     if (is_valid_8_3(*name) && same_letters(*name, dos_name)) found.emplace_back(*name);
   }
   std::sort(found.begin(), found.end());
@@ -153,11 +162,11 @@ HostNames::Location HostNames::locate(const std::string& path) {
   }
   at.dir = locate_directory(slash <= 2 ? path.substr(0, 3) : path.substr(0, slash));
   const std::string component = path.substr(slash + 1);
-  struct stat st {};
   if (is_hidden_name(component)) {
     // The run's own names are spelt as it writes them.
     at.name = component;
-    at.found = ::lstat(at.host_path().c_str(), &st) == 0;
+    at.found = ::lstat(at.host_path().c_str(), &at.st) == 0;
+    at.looked = at.found;
     return at;
   }
   const std::string dos_name = ascii_upper(component);
@@ -167,8 +176,9 @@ HostNames::Location HostNames::locate(const std::string& path) {
     const auto known = spellings_.find(key);
     if (known != spellings_.end()) at.name = known->second;
   }
-  if (!at.name.empty() && ::lstat(at.host_path().c_str(), &st) == 0) {
+  if (!at.name.empty() && ::lstat(at.host_path().c_str(), &at.st) == 0) {
     at.found = true;  // the spelling this run met it under, still there
+    at.looked = true;
     return at;
   }
   const std::vector<std::string> found = matching_entries(at.dir, dos_name);

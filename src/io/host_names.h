@@ -5,6 +5,8 @@
 // taken as they are written.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,6 +23,9 @@ class HostNames {
     std::string dir;     // host directory holding the entry
     std::string name;    // host name of the entry; empty for a drive root
     bool found = false;  // an entry of that name exists
+    // What lstat(2) said of the entry, when the look that found it took one.
+    bool looked = false;
+    struct stat st {};
     std::string host_path() const;
   };
 

@@ -93,13 +93,14 @@ std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, OpenMode m
   return std::make_unique<FaultyFile>(*this, path, std::move(inner));
 }
 
-void FaultyFileSystem::rename(const std::string& from, const std::string& to, Replace replace) {
+void FaultyFileSystem::rename(const std::string& from, const std::string& to, Replace replace,
+                              const RenameVet& vet) {
   step("rename " + from + " " + to + (replace == Replace::Yes ? " replace" : ""),
-       [&] { inner_.rename(from, to, replace); });
+       [&] { inner_.rename(from, to, replace, vet); });
 }
 
-void FaultyFileSystem::remove(const std::string& path) {
-  step("remove " + path, [&] { inner_.remove(path); });
+void FaultyFileSystem::remove(const std::string& path, const RemoveVet& vet) {
+  step("remove " + path, [&] { inner_.remove(path, vet); });
 }
 
 void FaultyFileSystem::link(const std::string& from, const std::string& to) {

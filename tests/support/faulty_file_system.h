@@ -53,8 +53,11 @@ class FaultyFileSystem : public FileSystem {
   }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  void rename(const std::string& from, const std::string& to, Replace replace) override;
-  void remove(const std::string& path) override;
+  using FileSystem::remove;
+  using FileSystem::rename;
+  void rename(const std::string& from, const std::string& to, Replace replace,
+              const RenameVet& vet) override;
+  void remove(const std::string& path, const RemoveVet& vet) override;
   void link(const std::string& from, const std::string& to) override;
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;

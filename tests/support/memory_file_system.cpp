@@ -213,13 +213,15 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& path, OpenMode m
   throw std::logic_error("unknown open mode");
 }
 
-void MemoryFileSystem::rename(const std::string& from, const std::string& to, Replace replace) {
+void MemoryFileSystem::rename(const std::string& from, const std::string& to, Replace replace,
+                              const RenameVet& vet) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
   check_power();
   if (drive_of(from) != drive_of(to)) fail(DosFailure::RenameAcrossDisks);
   check_parent(from);
   check_parent(to);
+  if (vet) vet(stat(from), stat(to));
   InodePtr inode = find(from);
   if (!inode) fail(DosFailure::FileNotFound);
   if (dirs_.count(to) != 0) fail(DosFailure::FileAlreadyExists);
@@ -235,11 +237,12 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to, Re
   }
 }
 
-void MemoryFileSystem::remove(const std::string& path) {
+void MemoryFileSystem::remove(const std::string& path, const RemoveVet& vet) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
   check_power();
   check_parent(path);
+  if (vet) vet(stat(path));
   if (!find(path)) fail(DosFailure::FileNotFound);
   change_names(directory_of(path), NameChange{{{path, nullptr}}});
 }
