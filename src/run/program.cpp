@@ -76,9 +76,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   std::unique_ptr<FileSystem> wrapped = wrap ? wrap(host) : nullptr;
   FileSystem& fs = wrapped ? *wrapped : host;
 
-  std::unique_ptr<Display> display = isatty(STDOUT_FILENO) ? make_terminal_display(cl.quiet)
-                                                           : make_log_display(stdout, stderr);
-  Console console(std::move(display));
+  Console console(make_display(cl.quiet));
   g_console = &console;
   static bool restore_registered = false;
   if (!restore_registered) {
