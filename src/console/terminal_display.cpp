@@ -138,8 +138,7 @@ class TerminalDisplay final : public Display {
   // The prompt of a key wait (the lines since the report's last blank line)
   // has had its answer once the key is in, and is not part of the ending.
   void wait_key() override {
-    if (!isatty(in_fd_)) return;
-    wait_for_key(-1);
+    if (isatty(in_fd_)) wait_for_key(-1);
     if (!report_) return;
     open_line_.clear();
     const auto blank = std::find(ending_.rbegin(), ending_.rend(), std::string());
