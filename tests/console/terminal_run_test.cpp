@@ -214,6 +214,33 @@ int cells_off(const FakeTerminal& terminal, const Screen& screen) {
   return off;
 }
 
+// A pipe whose ends close with it (or earlier, by end()).
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    end(0);
+    end(1);
+  }
+  void end(int which) {
+    if (fds[which] >= 0) close(fds[which]);
+    fds[which] = -1;
+  }
+  int fds[2] = {-1, -1};
+};
+
+// A child process that is killed and reaped if the test ends before it does.
+struct Child {
+  explicit Child(pid_t id) : pid(id) {}
+  ~Child() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid;
+};
+
 bool eventually(const std::function<bool()>& done) {
   for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
     if (done()) return true;
@@ -241,10 +268,8 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
     SCOPED_TRACE(c.name);
     Pty pty(25, 80);
     const termios cooked = pty.modes();
-    int ready[2];
-    int go_on[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go_on), 0);
+    Pipe ready;  // child to test: the screen is drawn
+    Pipe go_on;  // test to child: print, then end
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -254,11 +279,11 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
         Console console(make_terminal_display(true, pty.slave, pty.slave));
         run_screen(console);
         char byte = 'r';
-        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        if (write(ready.fds[1], &byte, 1) != 1) _exit(3);
         if (c.at == At::BetweenPrints) {
-          if (read(go_on[0], &byte, 1) != 1) _exit(4);
+          if (read(go_on.fds[0], &byte, 1) != 1) _exit(4);
           console.print("File Area: 15  SORTING!");
-          if (read(go_on[0], &byte, 1) != 1) _exit(4);  // the screen has been looked at
+          if (read(go_on.fds[0], &byte, 1) != 1) _exit(4);  // the screen has been looked at
         } else if (c.at == At::Pause) {
           console.pause(30);
         } else {
@@ -267,9 +292,12 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
       }
       _exit(0);
     }
+    Child child(pid);
+    ready.end(1);
+    go_on.end(0);
     FakeTerminal terminal;
     char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(read(ready.fds[0], &byte, 1), 1);
     if (c.at != At::BetweenPrints) {
       ASSERT_TRUE(eventually([&] { return (pty.modes().c_lflag & ICANON) == 0; })) << "never waited";
     }
@@ -295,7 +323,7 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
     kill(pid, SIGCONT);
     if (c.at == At::BetweenPrints) {
       model.print("File Area: 15  SORTING!");
-      ASSERT_EQ(write(go_on[1], "g", 1), 1);
+      ASSERT_EQ(write(go_on.fds[1], "g", 1), 1);
     }
     EXPECT_TRUE(eventually([&] {
       terminal.run(pty.read_some(0));
@@ -306,7 +334,7 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
     EXPECT_EQ(terminal.region_bottom, 17);
 
     if (c.at == At::BetweenPrints) {
-      ASSERT_EQ(write(go_on[1], "g", 1), 1);
+      ASSERT_EQ(write(go_on.fds[1], "g", 1), 1);
     } else {
       EXPECT_TRUE(eventually([&] { return (pty.modes().c_lflag & (ICANON | ECHO)) == 0; }))
           << "the keys are not taken again";
@@ -314,18 +342,13 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
       EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the wait ended without a key";
       ASSERT_EQ(write(pty.master, "k", 1), 1);
     }
-    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    child.pid = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     pollfd left{pty.slave, POLLIN, 0};
     EXPECT_EQ(poll(&left, 1, 0), 0) << "the key was not taken";
     terminal.run(pty.read_some(100));
     EXPECT_FALSE(terminal.alternate);
-    for (int fd : {ready[0], ready[1], go_on[0], go_on[1]}) close(fd);
   }
 }
 
