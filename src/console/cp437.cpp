@@ -1,6 +1,9 @@
 #include "console/cp437.h"
 
+#include <langinfo.h>
+
 #include <array>
+#include <clocale>
 
 namespace listomat {
 
@@ -75,17 +78,68 @@ constexpr std::array<Utf8, 256> make_utf8_table() {
 
 constexpr std::array<Utf8, 256> kUtf8 = make_utf8_table();
 
+// The ASCII stand-in of a code page 437 byte (see cp437.h).
+constexpr char ascii_stand_in(unsigned char byte) {
+  if (byte == 0) return ' ';  // NUL shows as a blank cell
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  if (byte >= 0xB0 && byte <= 0xB2) return '#';  // shades
+  if (byte >= 0xDB && byte <= 0xDF) return '#';  // full and half blocks
+  if (byte == 0xB3 || byte == 0xBA) return '|';  // vertical lines, single and double
+  if (byte == 0xC4) return '-';
+  if (byte == 0xCD) return '=';
+  if (byte >= 0xB4 && byte <= 0xDA) return '+';  // corners and junctions
+  return '?';
+}
+
+constexpr std::array<char, 256> make_ascii_table() {
+  std::array<char, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = ascii_stand_in(static_cast<unsigned char>(i));
+  return table;
+}
+
+constexpr std::array<char, 256> kAscii = make_ascii_table();
+
+bool names_utf8(std::string_view codeset) {
+  std::string plain;
+  for (char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    plain += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return plain == "UTF8";
+}
+
 }  // namespace
+
+Charset charset_of_environment() {
+  // The locale is set from the environment only long enough to read its code
+  // set, so nothing else in the run (its case rules, its number text) changes.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  Charset charset = Charset::Ascii;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && names_utf8(codeset)) charset = Charset::Utf8;
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return charset;
+}
 
 std::string_view cp437_to_utf8(unsigned char byte) {
   const Utf8& u = kUtf8[byte];
   return {u.bytes.data(), u.size};
 }
 
-std::string cp437_to_utf8(std::string_view bytes) {
+std::string cp437_to_utf8(std::string_view bytes) { return cp437_text(bytes, Charset::Utf8); }
+
+std::string_view cp437_glyph(unsigned char byte, Charset charset) {
+  if (charset == Charset::Utf8) return cp437_to_utf8(byte);
+  return {&kAscii[byte], 1};
+}
+
+std::string cp437_text(std::string_view bytes, Charset charset) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) out.append(cp437_to_utf8(static_cast<unsigned char>(c)));
+  for (char c : bytes) out.append(cp437_glyph(static_cast<unsigned char>(c), charset));
   return out;
 }
 

@@ -1,20 +1,46 @@
 // The displays of a real run: the terminal, drawn with ANSI sequences, and
-// the plain log of a run whose output is redirected.
+// the plain log of a run whose output is redirected, and the choice between
+// them for a run's own standard streams.
 #pragma once
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "console/cp437.h"
 #include "console/display.h"
 
 namespace listomat {
 
-// Displays. The terminal display draws with ANSI sequences on standard output
-// and reads keys from standard input; `quiet` silences bell and tones.
-std::unique_ptr<Display> make_terminal_display(bool quiet);
-// The same on other descriptors (a pseudo-terminal in tests).
-std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int output_fd);
-// Plain UTF-8 lines: progress to `out`, stop and failure lines to `err`.
-std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err);
+// The terminal display draws with ANSI sequences on `output_fd` (on the
+// terminal's alternate screen) and reads keys from `input_fd`; `quiet`
+// silences bell and tones.
+std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int output_fd,
+                                               Charset charset = Charset::Utf8);
+// Plain lines: progress to `out`, stop and failure lines to `err`.
+std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err,
+                                          Charset charset = Charset::Utf8);
+
+// What the choice of display knows of standard output.
+struct OutputFacts {
+  bool terminal = false;       // standard output is a terminal
+  const char* term = nullptr;  // TERM, null when it is not set
+  int rows = 0;                // the terminal's size; 0 when it cannot be told
+  int columns = 0;
+};
+
+struct DisplayChoice {
+  bool terminal = false;  // the terminal display, else the log
+  std::string why_log;    // for a terminal that gets the log: the line that says why
+};
+
+// The terminal display for a terminal that can show the screen: TERM set and
+// not "dumb", and (when its size can be told) at least 80x25; else the log.
+DisplayChoice choose_display(const OutputFacts& output);
+
+// The display of a run on this process's standard streams, in the
+// environment's character set; a terminal too small for the screen is told
+// why it gets the log, in one line on standard error.
+std::unique_ptr<Display> make_display(bool quiet);
 
 }  // namespace listomat

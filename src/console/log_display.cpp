@@ -1,5 +1,6 @@
 // The display for a redirected standard output, as a nightly job's log: the
-// progress text as plain UTF-8 lines, nothing drawn, no sound and no waiting.
+// progress text as plain lines (UTF-8, or ASCII stand-ins where the host's
+// character set is not UTF-8), nothing drawn, no sound and no waiting.
 // Stop and failure lines go to the error stream so they stand out in the log.
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +15,8 @@ namespace {
 
 class LogDisplay : public Display {
  public:
-  LogDisplay(std::FILE* out, std::FILE* err) : stream_(out), err_(err) {}
+  LogDisplay(std::FILE* out, std::FILE* err, Charset charset)
+      : stream_(out), err_(err), charset_(charset) {}
 
   // The next text goes elsewhere on the screen, so a line left open in the
   // log is ended rather than joined to it.
@@ -24,8 +26,8 @@ class LogDisplay : public Display {
 
   void on_print(const Screen&, std::string_view text, bool line_end, bool logged) override {
     if (!logged) return;  // decoration is for the screen only
-    const std::string utf8 = cp437_to_utf8(text);
-    if (std::fwrite(utf8.data(), 1, utf8.size(), stream_) != utf8.size()) failed_ = true;
+    const std::string shown = cp437_text(text, charset_);
+    if (std::fwrite(shown.data(), 1, shown.size(), stream_) != shown.size()) failed_ = true;
     if (line_end) {
       if (std::fputc('\n', stream_) == EOF) failed_ = true;
       open_line_ = false;
@@ -80,14 +82,15 @@ class LogDisplay : public Display {
 
   std::FILE* stream_;  // out until the report begins, then err
   std::FILE* err_;
+  Charset charset_;
   bool open_line_ = false;
   bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err) {
-  return std::make_unique<LogDisplay>(out, err);
+std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err, Charset charset) {
+  return std::make_unique<LogDisplay>(out, err, charset);
 }
 
 }  // namespace listomat

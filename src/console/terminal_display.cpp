@@ -1,16 +1,24 @@
 // The display for an operator at a terminal: the screen model is drawn with
-// ANSI sequences, the print window is the terminal's scrolling region, the
-// board's speaker is the terminal bell, and pauses end early on a key press.
+// ANSI sequences on the terminal's alternate screen, the print window is the
+// terminal's scrolling region, the board's speaker is the terminal bell, and
+// pauses end early on a key press.
 //
 // The display keeps a copy of what the terminal shows. After each event it
 // sends only the cells that differ from the model, so the terminal cannot
 // drift from the screen whatever the program printed; the terminal's own
 // scrolling is used only to mirror a scroll of the model's window, which
 // saves redrawing the whole window for every progress line.
+//
+// When the run ends the operator's own screen comes back, and the run's
+// ending is printed on it again: a stop's or the failure report's lines, or
+// the last lines of a normal end ("WERE ALL DONE!"). Ctrl-Z gives the shell
+// the terminal as it was (see terminal_stop.h); after `fg` the whole screen
+// is drawn again from the model.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -18,9 +26,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/displays.h"
+#include "console/terminal_stop.h"
 #include "io/interrupt.h"
 
 namespace listomat {
@@ -31,9 +41,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned char kUnknown = 0xFF;  // no model attribute has bit 7 set
 constexpr int kBellMs = 250;              // one bell's sound, before the next may ring
+constexpr long kAwayStepMs = 200;         // how often a wait in the background looks up
 
 // The board's colour numbers in the order of the terminal's colour numbers.
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Giving the terminal back: the whole terminal scrolls again, default
+// colours, cursor shown, the operator's screen back. Taking it: the
+// alternate screen, then what activate() and take_over() add.
+constexpr std::string_view kLeave = "\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kEnter = "\x1b[?1049h";
+constexpr std::string_view kConsolePitch = "\x1b[10]\x1b[11]";  // the console's own bell
 
 long ticks_to_ms(int ticks) { return std::lround(ticks * 1000.0 / 18.2); }
 
@@ -48,23 +66,31 @@ void sleep_ms(long ms) {
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(bool quiet, int input_fd, int output_fd)
-      : quiet_(quiet), in_fd_(input_fd), out_fd_(output_fd) {
+  TerminalDisplay(bool quiet, int input_fd, int output_fd, Charset charset)
+      : quiet_(quiet), in_fd_(input_fd), out_fd_(output_fd), charset_(charset) {
     const char* term = std::getenv("TERM");
     linux_console_ = term != nullptr && std::strcmp(term, "linux") == 0;
   }
   ~TerminalDisplay() override { restore(); }
 
-  void on_clear(const Screen& screen) override { sync(screen); }
+  void on_clear(const Screen& screen) override {
+    sync(screen);
+    ends_on_clear_ = true;
+  }
   void on_window(const Screen& screen) override { sync(screen); }
   void on_locate(const Screen& screen) override { sync(screen); }
-  void on_print(const Screen& screen, std::string_view, bool, bool) override { sync(screen); }
+  void on_print(const Screen& screen, std::string_view text, bool line_end, bool logged) override {
+    if (logged) note_line(text, line_end);
+    ends_on_clear_ = false;
+    sync(screen);
+  }
 
   void bell() override {
     if (quiet_) return;
+    catch_up();
     wait_for_sound();
     if (linux_console_ && pitch_changed_) {
-      out_ += "\x1b[10]\x1b[11]";  // the console's own bell pitch and length
+      out_ += kConsolePitch;
       pitch_changed_ = false;
     }
     out_ += '\a';
@@ -75,6 +101,7 @@ class TerminalDisplay final : public Display {
   // A tone never holds the program up; only a later bell waits for its end.
   void tone(int frequency_hz, int ticks) override {
     if (quiet_) return;
+    catch_up();
     const long ms = ticks_to_ms(ticks);
     if (linux_console_) {
       out_ += "\x1b[10;" + std::to_string(frequency_hz) + "]";
@@ -89,20 +116,33 @@ class TerminalDisplay final : public Display {
   void pause(int ticks) override {
     const long ms = ticks_to_ms(ticks);
     if (isatty(in_fd_)) {
-      wait_for_key(static_cast<int>(ms));
+      wait_for_key(ms);
     } else {
+      catch_up();
       sleep_ms(ms);
     }
   }
 
-  void begin_report() override {}  // the report's lines are on the screen already
+  // The lines printed from here on are the ending the operator's screen
+  // keeps; the screen itself shows them already.
+  void begin_report() override {
+    report_ = true;
+    ending_.clear();
+    open_line_.clear();
+  }
 
   bool interactive() const override { return isatty(in_fd_) && isatty(out_fd_); }
 
   bool output_failed() const override { return failed_; }
 
+  // The prompt of a key wait (the lines since the report's last blank line)
+  // has had its answer once the key is in, and is not part of the ending.
   void wait_key() override {
     if (isatty(in_fd_)) wait_for_key(-1);
+    if (!report_) return;
+    open_line_.clear();
+    const auto blank = std::find(ending_.rbegin(), ending_.rend(), std::string());
+    if (blank != ending_.rend()) ending_.erase(std::next(blank).base(), ending_.end());
   }
 
   void restore() override {
@@ -110,39 +150,93 @@ class TerminalDisplay final : public Display {
       tcsetattr(in_fd_, TCSANOW, &saved_modes_);
       keys_raw_ = false;
     }
+    terminal_stop::set_modes_to_restore(nullptr);
     if (pitch_changed_) {
-      out_ += "\x1b[10]\x1b[11]";
+      out_ += kConsolePitch;
       pitch_changed_ = false;
     }
-    if (active_) {
-      active_ = false;
-      out_ += "\x1b[r";  // the whole terminal scrolls again; this homes the cursor
-      term_row_ = 0;
-      move_to(cursor_row_, cursor_col_);  // what follows the program starts there
-      out_ += "\x1b[0m\x1b[?25h";
-      region_top_ = region_bottom_ = 0;
-      term_row_ = 0;
-      sgr_ = -1;
+    if (!active_) {
+      flush();
+      return;
     }
-    flush();
-  }
-
- private:
-  // The first event takes the terminal over: cursor hidden, colours reset,
-  // screen cleared; nothing it shows is trusted, so every cell is drawn.
-  void activate(const Screen& screen) {
-    active_ = true;
-    out_ += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-    for (auto& row : shown_)
-      for (Cell& cell : row) cell = Cell{0, kUnknown};
-    scrolls_seen_ = screen.scrolls();
+    active_ = false;
+    terminal_stop::begin_write();  // a Ctrl-Z from here stops after these bytes
+    if (terminal_stop::on_screen()) {
+      out_ += "\x1b[r";  // this homes the cursor
+      term_row_ = 0;
+      // Where a terminal without an alternate screen goes on.
+      move_to(cursor_row_, cursor_col_);
+      // A clear the run ended on is left in the terminal's own colours.
+      out_ += ends_on_clear_ ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[0m";
+      out_ += "\x1b[?25h\x1b[?1049l";
+    }
+    out_ += ending_text();
+    write_out();
+    terminal_stop::set_on_screen(false);
+    terminal_stop::end_write();
+    terminal_stop::uninstall();
     region_top_ = region_bottom_ = 0;
     term_row_ = 0;
     sgr_ = -1;
   }
 
+ private:
+  // The first event takes the terminal over; Ctrl-Z is handled from then on.
+  void activate() {
+    active_ = true;
+    stale_ = true;
+    std::string leave(linux_console_ ? kConsolePitch : "");
+    leave += kLeave;
+    terminal_stop::install(in_fd_, out_fd_, leave);
+  }
+
+  // Draws the whole screen when the terminal is not known to show it: at the
+  // takeover and after a stop and continue (the shell had the terminal). A
+  // run continued in the background (`bg`) draws nothing until it is in the
+  // foreground again. True when it drew (into out_, for the next flush).
+  bool take_over() {
+    if (!active_ || screen_ == nullptr) return false;
+    if (terminal_stop::take_continued()) stale_ = true;
+    if (!terminal_stop::on_screen()) stale_ = true;
+    if (!stale_ || !in_foreground()) return false;
+    entering_ = !terminal_stop::on_screen();
+    if (entering_) out_ += kEnter;
+    out_ += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";  // nothing shown is trusted
+    for (auto& row : shown_)
+      for (Cell& cell : row) cell = Cell{0, kUnknown};
+    scrolls_seen_ = screen_->scrolls();
+    region_top_ = region_bottom_ = 0;
+    term_row_ = 0;
+    sgr_ = -1;
+    stale_ = false;
+    draw(*screen_);
+    return true;
+  }
+
+  // At a call that shows nothing itself: the screen again if a stop or the
+  // takeover calls for it.
+  void catch_up() {
+    if (take_over()) flush();
+  }
+
+  bool in_foreground() const {
+    const pid_t group = tcgetpgrp(out_fd_);
+    return group < 0 || group == getpgrp();  // not a controlling terminal: ours to draw on
+  }
+
+  // The terminal's screen is shown and not the operator's: ours to write on.
+  bool up() const { return active_ && !entering_ && terminal_stop::on_screen() && !stale_; }
+
   void sync(const Screen& screen) {
-    if (!active_) activate(screen);
+    screen_ = &screen;
+    if (!active_) activate();
+    if (!take_over() && up()) draw(screen);
+    cursor_row_ = screen.cursor_row();
+    cursor_col_ = screen.cursor_column();
+    flush();
+  }
+
+  void draw(const Screen& screen) {
     const int top = screen.window_top();
     const int bottom = screen.window_bottom();
     if (top != region_top_ || bottom != region_bottom_) {
@@ -165,7 +259,7 @@ class TerminalDisplay final : public Display {
         if (want.ch == have.ch && want.attr == have.attr) continue;
         move_to(row, column);
         set_attribute(want.attr);
-        out_ += cp437_to_utf8(want.ch);
+        out_ += cp437_glyph(want.ch, charset_);
         have = want;
         if (column == Screen::kCols) {
           term_row_ = 0;  // the terminal holds a pending wrap; place the cursor anew
@@ -174,9 +268,6 @@ class TerminalDisplay final : public Display {
         }
       }
     }
-    cursor_row_ = screen.cursor_row();
-    cursor_col_ = screen.cursor_column();
-    flush();
   }
 
   // Line feeds at the region's bottom scroll the terminal's window as the
@@ -218,9 +309,38 @@ class TerminalDisplay final : public Display {
     sgr_ = attr;
   }
 
+  // The ending as the operator's screen keeps it: a normal end's last
+  // paragraph, or the lines since begin_report(), blank lines around them
+  // dropped; in the terminal's default colours.
+  void note_line(std::string_view text, bool line_end) {
+    open_line_ += text;
+    if (!line_end) return;
+    if (!report_ && open_line_.empty()) {
+      ending_.clear();  // a blank line starts the last paragraph anew
+    } else {
+      ending_.push_back(open_line_);
+      if (ending_.size() > static_cast<std::size_t>(Screen::kRows)) ending_.erase(ending_.begin());
+    }
+    open_line_.clear();
+  }
+
+  std::string ending_text() const {
+    std::vector<std::string> lines = ending_;
+    if (!open_line_.empty()) lines.push_back(open_line_);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    auto first = lines.begin();
+    while (first != lines.end() && first->empty()) ++first;
+    std::string text;
+    for (auto line = first; line != lines.end(); ++line) text += cp437_text(*line, charset_) + "\r\n";
+    return text;
+  }
+
   // Waits for a key with echo and line editing off, then reads and drops it;
-  // `timeout_ms` of -1 waits for ever. A signal ends the wait at once.
-  void wait_for_key(int timeout_ms) {
+  // `timeout_ms` of -1 waits for ever. Ctrl-C and the like end the wait at
+  // once; after a stop and continue the screen is drawn again, the keys are
+  // set up again and the wait starts over.
+  void wait_for_key(long timeout_ms) {
+    catch_up();
     if (tcgetattr(in_fd_, &saved_modes_) != 0) {
       if (timeout_ms >= 0) sleep_ms(timeout_ms);
       return;
@@ -229,16 +349,42 @@ class TerminalDisplay final : public Display {
     keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
-    keys_raw_ = tcsetattr(in_fd_, TCSANOW, &keys) == 0;
-    pollfd key{in_fd_, POLLIN, 0};
-    if (poll(&key, 1, timeout_ms) > 0 && (key.revents & POLLIN) != 0) {
-      char bytes[64];  // a function key sends several bytes at once
-      [[maybe_unused]] ssize_t n = read(in_fd_, bytes, sizeof bytes);
+    terminal_stop::set_modes_to_restore(&saved_modes_);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (bool first = true;; first = false) {
+      if (take_over()) {
+        flush();
+        deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+      }
+      long wait = -1;
+      if (timeout_ms >= 0) {
+        wait = std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     deadline - Clock::now()).count());
+        if (wait == 0 && !first) break;
+      }
+      if (active_ && !up()) {
+        // In the background: the keys are the shell's until the run is back.
+        poll(nullptr, 0, static_cast<int>(wait < 0 ? kAwayStepMs : std::min(wait, kAwayStepMs)));
+        if (interrupt_signal() != 0) break;
+        continue;
+      }
+      keys_raw_ = tcsetattr(in_fd_, TCSANOW, &keys) == 0;  // again after a stop
+      pollfd key{in_fd_, POLLIN, 0};
+      const int n = poll(&key, 1, static_cast<int>(wait));
+      if (n > 0) {
+        if ((key.revents & POLLIN) != 0) {
+          char bytes[64];  // a function key sends several bytes at once
+          [[maybe_unused]] ssize_t got = read(in_fd_, bytes, sizeof bytes);
+        }
+        break;
+      }
+      if (n == 0 || errno != EINTR || interrupt_signal() != 0) break;
     }
     if (keys_raw_) {
       tcsetattr(in_fd_, TCSANOW, &saved_modes_);
       keys_raw_ = false;
     }
+    terminal_stop::set_modes_to_restore(nullptr);
   }
 
   void wait_for_sound() {
@@ -247,7 +393,22 @@ class TerminalDisplay final : public Display {
     sleep_ms(std::chrono::duration_cast<std::chrono::milliseconds>(sound_end_ - now).count() + 1);
   }
 
+  // Writes what was made while the terminal shows the screen (or before the
+  // takeover); what was made while the shell has it is dropped, since the
+  // screen is drawn whole when the run has it back. A Ctrl-Z while the bytes
+  // go out stops the run once they are out.
   void flush() {
+    terminal_stop::begin_write();
+    if (entering_) {
+      terminal_stop::set_on_screen(true);
+      entering_ = false;
+    }
+    if (!active_ || up()) write_out();
+    out_.clear();
+    terminal_stop::end_write();
+  }
+
+  void write_out() {
     std::size_t done = 0;
     while (done < out_.size()) {
       const ssize_t n = write(out_fd_, out_.data() + done, out_.size() - done);
@@ -267,10 +428,14 @@ class TerminalDisplay final : public Display {
   bool quiet_;
   int in_fd_;
   int out_fd_;
+  Charset charset_;
   bool linux_console_ = false;
 
   std::string out_;  // sequences not yet written
-  bool active_ = false;
+  bool active_ = false;  // taken over, and not yet restored
+  bool stale_ = false;   // the terminal is not known to show the screen
+  bool entering_ = false;  // out_ starts by entering the alternate screen
+  const Screen* screen_ = nullptr;  // the console's model, for drawing it again
   std::array<std::array<Cell, Screen::kCols>, Screen::kRows> shown_{};
   long scrolls_seen_ = 0;
   int region_top_ = 0;  // 0: the terminal's scrolling region is not known
@@ -280,6 +445,11 @@ class TerminalDisplay final : public Display {
   int sgr_ = -1;  // the attribute the terminal draws in; -1 not known
   int cursor_row_ = 1;  // the model's cursor, where restore() leaves the terminal's
   int cursor_col_ = 1;
+
+  bool report_ = false;               // a stop's or the failure report's lines began
+  std::vector<std::string> ending_;   // the lines the operator's screen keeps
+  std::string open_line_;             // a line printed without its end yet
+  bool ends_on_clear_ = false;        // nothing printed since the last clear
 
   bool pitch_changed_ = false;
   Clock::time_point sound_end_{};
@@ -291,12 +461,9 @@ class TerminalDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int output_fd) {
-  return std::make_unique<TerminalDisplay>(quiet, input_fd, output_fd);
-}
-
-std::unique_ptr<Display> make_terminal_display(bool quiet) {
-  return make_terminal_display(quiet, STDIN_FILENO, STDOUT_FILENO);
+std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int output_fd,
+                                               Charset charset) {
+  return std::make_unique<TerminalDisplay>(quiet, input_fd, output_fd, charset);
 }
 
 }  // namespace listomat

@@ -90,10 +90,8 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   std::unique_ptr<FileSystem> wrapped = wrap ? wrap(host) : nullptr;
   FileSystem& fs = wrapped ? *wrapped : host;
 
-  const bool plain = !isatty(STDOUT_FILENO);
-  std::unique_ptr<Display> display =
-      plain ? make_log_display(stdout, stderr) : make_terminal_display(cl.quiet);
-  Console console(std::move(display));
+  const bool redirected = !isatty(STDOUT_FILENO);
+  Console console(make_display(cl.quiet));
   g_console = &console;
   static bool restore_registered = false;
   if (!restore_registered) {
@@ -115,7 +113,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   // A log gathers night after night: its first and last lines of a run say
   // which night it was and how it ended.
   const auto started = std::chrono::steady_clock::now();
-  bool logged = !plain || stamped_line(stdout, "LISTOMAT 2.0 begins in " + cwd.current_directory());
+  bool logged = !redirected || stamped_line(stdout, "LISTOMAT 2.0 begins in " + cwd.current_directory());
   RunOutcome outcome;
   // A few areas prepared ahead on threads of their own: their flushes share
   // the disk's time, while everything anyone sees comes in area order.
@@ -125,7 +123,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
   console.restore();
   g_console = nullptr;
-  if (plain) {
+  if (redirected) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char took[32];

@@ -17,6 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/displays.h"
+#include "console/fake_terminal.h"
 #include "support/recording_display.h"
 
 namespace listomat {
@@ -53,6 +54,42 @@ TEST(CodePage437, EveryByteHasAGlyphOfItsOwn) {
     const std::string glyph(cp437_to_utf8(static_cast<unsigned char>(byte)));
     EXPECT_FALSE(glyph.empty()) << byte;
     EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte << " repeats " << glyph;
+  }
+}
+
+// Where the host's character set is not UTF-8 the drawing characters show as
+// ASCII, and nothing else outside printable ASCII reaches the terminal.
+TEST(CodePage437, AsciiStandInsOutsideUtf8) {
+  struct Case {
+    const char* name;
+    unsigned char byte;
+    char shown;
+  };
+  const Case cases[] = {
+      {"single horizontal line", 0xC4, '-'},  {"double horizontal line", 0xCD, '='},
+      {"single vertical line", 0xB3, '|'},    {"double vertical line", 0xBA, '|'},
+      {"single corner", 0xDA, '+'},           {"double corner", 0xBC, '+'},
+      {"mixed junction", 0xB5, '+'},          {"single cross", 0xC5, '+'},
+      {"double cross", 0xCE, '+'},            {"last corner", 0xD9, '+'},
+      {"light shade", 0xB0, '#'},             {"dark shade", 0xB2, '#'},
+      {"full block", 0xDB, '#'},              {"lower half block", 0xDC, '#'},
+      {"left half block", 0xDD, '#'},         {"upper half block", 0xDF, '#'},
+      {"u with diaeresis", 0x81, '?'},        {"continuation marker face", 0x02, '?'},
+      {"house", 0x7F, '?'},                   {"black square", 0xFE, '?'},
+      {"escape", 0x1B, '?'},                  {"NUL shows blank", 0x00, ' '},
+      {"plain letter", 'A', 'A'},             {"tilde", '~', '~'},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cp437_glyph(c.byte, Charset::Ascii), std::string(1, c.shown)) << c.name;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string_view shown = cp437_glyph(static_cast<unsigned char>(byte), Charset::Ascii);
+    ASSERT_EQ(shown.size(), 1u) << byte;
+    EXPECT_TRUE(shown[0] >= 0x20 && shown[0] < 0x7F) << "byte " << byte;
+    if (byte >= 0x20 && byte < 0x7F) {
+      EXPECT_EQ(shown[0], byte);
+    }
+    EXPECT_EQ(cp437_glyph(static_cast<unsigned char>(byte), Charset::Utf8),
+              cp437_to_utf8(static_cast<unsigned char>(byte)));
   }
 }
 
@@ -163,156 +200,16 @@ TEST_F(LogDisplayTest, WritesPlainLinesAndSendsTheReportToErr) {
   }
 }
 
-// A small VT terminal of 25 rows by 80 columns that runs the display's output:
-// cursor moves, colours, the scrolling region, line feeds and UTF-8 text. Any
-// other sequence is a fault.
-class FakeTerminal {
- public:
-  struct Glyph {
-    std::string text = "?";  // what stood there before the program ran
-    int fg = 31;
-    int bg = 45;
-  };
-  static constexpr int kRows = 25;
-  static constexpr int kCols = 80;
-
-  void run(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      const unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        i = control(bytes, i);
-      } else if (b == '\n') {
-        line_feed();
-        ++i;
-      } else if (b == '\r') {
-        col_ = 1;
-        wrap_ = false;
-        ++i;
-      } else if (b == '\a') {
-        ++bells;
-        ++i;
-      } else if (b < 0x20) {
-        ADD_FAILURE() << "control byte " << int(b);
-        ++i;
-      } else {
-        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        put(bytes.substr(i, length));
-        i += length;
-      }
-    }
-  }
-
-  const Glyph& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-  }
-  int cursor_row() const { return row_; }
-  int cursor_column() const { return col_; }
-  bool cursor_visible = true;
-  int region_top = 1;
-  int region_bottom = kRows;
-  int bells = 0;
-
- private:
-  std::size_t control(const std::string& bytes, std::size_t i) {
-    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-      ADD_FAILURE() << "escape sequence that is not CSI";
-      return i + 1;
-    }
-    std::size_t j = i + 2;
-    const bool private_mode = j < bytes.size() && bytes[j] == '?';
-    if (private_mode) ++j;
-    std::vector<int> params{0};
-    bool any = false;
-    for (; j < bytes.size(); ++j) {
-      const char c = bytes[j];
-      if (c >= '0' && c <= '9') {
-        params.back() = params.back() * 10 + (c - '0');
-        any = true;
-      } else if (c == ';') {
-        params.push_back(0);
-      } else {
-        break;
-      }
-    }
-    if (j >= bytes.size()) {
-      ADD_FAILURE() << "unfinished sequence";
-      return j;
-    }
-    const char final_byte = bytes[j];
-    auto param = [&](std::size_t n, int fallback) {
-      return n < params.size() && params[n] != 0 ? params[n] : fallback;
-    };
-    if (private_mode) {
-      if (params[0] == 25 && (final_byte == 'l' || final_byte == 'h')) {
-        cursor_visible = final_byte == 'h';
-      } else {
-        ADD_FAILURE() << "private mode " << params[0] << final_byte;
-      }
-    } else if (final_byte == 'H') {
-      row_ = std::min(param(0, 1), kRows);
-      col_ = std::min(param(1, 1), kCols);
-      wrap_ = false;
-    } else if (final_byte == 'r') {
-      region_top = param(0, 1);
-      region_bottom = param(1, kRows);
-      row_ = col_ = 1;
-      wrap_ = false;
-    } else if (final_byte == 'J' && params[0] == 2) {
-      for (auto& row : cells_) row.fill(Glyph{" ", fg_, bg_});
-    } else if (final_byte == 'm') {
-      if (!any) params = {0};
-      for (int p : params) {
-        if (p == 0) {
-          fg_ = 39;
-          bg_ = 49;
-        } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-          fg_ = p;
-        } else if (p >= 40 && p <= 47) {
-          bg_ = p;
-        } else {
-          ADD_FAILURE() << "colour " << p;
-        }
-      }
-    } else {
-      ADD_FAILURE() << "sequence ending " << final_byte;
-    }
-    return j + 1;
-  }
-
-  void put(const std::string& glyph) {
-    if (wrap_) {
-      col_ = 1;
-      line_feed();
-    }
-    cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(col_ - 1)] =
-        Glyph{glyph, fg_, bg_};
-    if (col_ == kCols) {
-      wrap_ = true;
-    } else {
-      ++col_;
-    }
-  }
-
-  // At the region's bottom the region scrolls; the new row takes the current
-  // background, as terminals erase.
-  void line_feed() {
-    wrap_ = false;
-    if (row_ == region_bottom) {
-      for (int row = region_top; row < region_bottom; ++row)
-        cells_[static_cast<std::size_t>(row - 1)] = cells_[static_cast<std::size_t>(row)];
-      cells_[static_cast<std::size_t>(region_bottom - 1)].fill(Glyph{" ", fg_, bg_});
-    } else if (row_ < kRows) {
-      ++row_;
-    }
-  }
-
-  std::array<std::array<Glyph, kCols>, kRows> cells_{};
-  int row_ = 1;
-  int col_ = 1;
-  bool wrap_ = false;
-  int fg_ = 39;
-  int bg_ = 49;
-};
+TEST_F(LogDisplayTest, WritesAsciiStandInsOutsideUtf8) {
+  console = std::make_unique<Console>(make_log_display(out_stream, err_stream, Charset::Ascii));
+  console->draw(std::string(80, '\xDC'));
+  console->print("Box \xDB\x02 \xC4\xCD\xB3\xC9\x81");
+  console->begin_report();
+  console->print("Error in Configuration file! Unable to read SFFILES.\xB0");
+  finish();
+  EXPECT_EQ(out, "Box #? -=|+?\n");
+  EXPECT_EQ(err, "Error in Configuration file! Unable to read SFFILES.#\n");
+}
 
 // The terminal's colour numbers for the board's 16 foregrounds and 8 backgrounds.
 constexpr std::array<int, 16> kForeground = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -328,7 +225,12 @@ class TerminalDisplayTest : public ::testing::Test {
     // a wrong screen rather than a hung test.
     ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
     ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
-    console = std::make_unique<Console>(make_terminal_display(true, -1, fds[1]));
+    start(Charset::Utf8);
+  }
+  void start(Charset glyphs) {
+    console.reset();
+    charset = glyphs;
+    console = std::make_unique<Console>(make_terminal_display(true, -1, fds[1], charset));
   }
   void TearDown() override {
     console.reset();
@@ -351,7 +253,7 @@ class TerminalDisplayTest : public ::testing::Test {
       for (int column = 1; column <= Screen::kCols; ++column) {
         const Cell& cell = screen.at(row, column);
         const FakeTerminal::Glyph& glyph = terminal.at(row, column);
-        const bool same = glyph.text == cp437_to_utf8(cell.ch) &&
+        const bool same = glyph.text == cp437_glyph(cell.ch, charset) &&
                           glyph.fg == kForeground[cell.attr & 15] &&
                           glyph.bg == kBackground[(cell.attr >> 4) & 7];
         if (!same && ++wrong <= 3)
@@ -362,6 +264,7 @@ class TerminalDisplayTest : public ::testing::Test {
   }
 
   int fds[2] = {-1, -1};
+  Charset charset = Charset::Utf8;
   std::unique_ptr<Console> console;
   FakeTerminal terminal;
 };
@@ -431,23 +334,148 @@ TEST_F(TerminalDisplayTest, TheTerminalFollowsTheScreenThroughARun) {
     step.run(*console);
     drain();
     expect_terminal_shows_screen(step.name);
+    EXPECT_TRUE(terminal.alternate) << step.name;
     EXPECT_FALSE(terminal.cursor_visible) << step.name;
     EXPECT_EQ(terminal.region_top, console->screen().window_top()) << step.name;
     EXPECT_EQ(terminal.region_bottom, console->screen().window_bottom()) << step.name;
   }
-  // The cursor ends beside the text, where the terminal's cursor already is,
-  // and not where resetting the scrolling region puts it.
   console->print("WERE ALL DONE!", false);
   console->restore();
   drain();
+  EXPECT_FALSE(terminal.alternate);
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.cursor_row(), console->screen().cursor_row());
-  EXPECT_EQ(terminal.cursor_column(), console->screen().cursor_column());
+  EXPECT_TRUE(terminal.default_colours());
   EXPECT_EQ(terminal.region_top, 1);
   EXPECT_EQ(terminal.region_bottom, 25);
   console->restore();
   EXPECT_EQ(drain(), "");
   EXPECT_EQ(terminal.bells, 0);  // quiet
+}
+
+// The title block and a few progress lines, as a run's screen begins.
+void start_run_screen(Console& c) {
+  c.clear_screen();
+  c.locate(4, 1);
+  c.set_colours(14, 0);
+  c.print(std::string(19, ' ') + "LISTOMAT attribution");
+  c.locate(6, 1);
+  c.set_colours(0, 1);
+  c.draw(std::string(80, '\xDC'));
+  c.locate(18, 1);
+  c.draw(std::string(80, '\xDF'));
+  c.set_colours(8, 0);
+  c.print(std::string(13, ' ') + "LISTOMAT 2.0");
+  c.set_colours(15, 0);
+  c.set_window(7, 17);
+  for (int area = 1; area <= 3; ++area) {
+    c.print("File Area: " + std::to_string(area) + "  SORTING!");
+    c.print("Merging file record: " + std::to_string(area) + " into C:\\BBS\\ALLFILES.TXT.");
+  }
+}
+
+// The run draws on the alternate screen; when it ends the operator's screen
+// is back as it was, with the run's ending printed where its cursor stood,
+// and a clear the run ended on is in the terminal's own colours.
+TEST_F(TerminalDisplayTest, TheOperatorsScreenComesBackWithTheRunsEnding) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> end;
+    std::vector<std::string> kept;  // on the operator's screen, from its cursor on
+    bool ends_on_clear;
+  };
+  const Case cases[] = {
+      {"normal end",
+       [](Console& c) {
+         c.print("File Area: 3  Merging DONE!");
+         c.print("");
+         c.print("WERE ALL DONE!");
+         c.set_colours(7, 0);
+         c.pause(0);
+         c.restore_window();
+         c.clear_screen();
+       },
+       {"WERE ALL DONE!"},
+       true},
+      {"stop",
+       [](Console& c) {
+         c.print("Sorting large file list. (1 of 2) ", false);
+         c.begin_report();
+         c.print("File not found: open C:\\BBS\\HEADER.TXT for reading");
+         c.tone(75, 25);
+         c.print("Missing information file!");
+         c.print("");
+         c.print("Please read LISTOMAT.DOC!");
+         c.pause(0);
+         c.restore_window();
+         c.clear_screen();
+       },
+       {"File not found: open C:\\BBS\\HEADER.TXT for reading", "Missing information file!", "",
+        "Please read LISTOMAT.DOC!"},
+       true},
+      {"failure report and its key",
+       [](Console& c) {
+         c.begin_report();
+         c.print("");
+         c.print("Disk full: write C:\\BBS\\ALLFILES.TXT");
+         c.print("");
+         c.print("Press any key to return to system");
+         c.wait_key();
+       },
+       {"Disk full: write C:\\BBS\\ALLFILES.TXT"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(Charset::Utf8);
+    terminal = FakeTerminal();
+    terminal.run("\x1b[3;1H");  // the shell's cursor, below its prompt
+    drain();
+    start_run_screen(*console);
+    c.end(*console);
+    console->restore();
+    drain();
+
+    EXPECT_FALSE(terminal.alternate);
+    EXPECT_TRUE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.region_top, 1);
+    EXPECT_EQ(terminal.region_bottom, 25);
+    const int first = 3;
+    const int after = first + static_cast<int>(c.kept.size());
+    for (int row = 1; row <= FakeTerminal::kRows; ++row) {
+      const std::size_t line = static_cast<std::size_t>(row - first);
+      const std::string want = row >= first && row < after
+                                   ? c.kept[line] + std::string(80 - c.kept[line].size(), '?')
+                                   : std::string(80, '?');
+      EXPECT_EQ(terminal.row_text(row), want) << "row " << row;
+    }
+    EXPECT_EQ(terminal.at(first, 1).bg, 49);
+    EXPECT_EQ(terminal.cursor_row(), after);
+    EXPECT_EQ(terminal.cursor_column(), 1);
+    if (c.ends_on_clear) {
+      int coloured = 0;
+      for (int row = 1; row <= FakeTerminal::kRows; ++row)
+        for (int column = 1; column <= FakeTerminal::kCols; ++column) {
+          const FakeTerminal::Glyph& cell = terminal.at(true, row, column);
+          if (cell.text != " " || cell.fg != 39 || cell.bg != 49) ++coloured;
+        }
+      EXPECT_EQ(coloured, 0) << "cells of the last clear not in the default colours";
+    }
+  }
+}
+
+TEST_F(TerminalDisplayTest, DrawsAsciiStandInsOutsideUtf8) {
+  start(Charset::Ascii);
+  start_run_screen(*console);
+  console->print("Box \xDB\x02 \xC4\xCD\xB3\xC9\x81");
+  console->print("");
+  console->print("\xCD\xCD WERE ALL DONE! \xCD\xCD");
+  std::string bytes = drain();
+  expect_terminal_shows_screen("screen");
+  EXPECT_NE(bytes.find(std::string(80, '#')), std::string::npos) << "the title bars";
+  console->restore();
+  bytes += drain();
+  EXPECT_EQ(terminal.row_text(1).substr(0, 20), "== WERE ALL DONE! ==");
+  for (char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << bytes;
 }
 
 // A progress line in a full window moves the rows with the terminal's own

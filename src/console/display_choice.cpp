@@ -1,0 +1,45 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/displays.h"
+#include "console/screen.h"
+
+namespace listomat {
+
+DisplayChoice choose_display(const OutputFacts& output) {
+  DisplayChoice choice;
+  if (!output.terminal) return choice;
+  // A terminal that cannot place its cursor gets lines it can show.
+  if (output.term == nullptr || output.term[0] == '\0' || std::strcmp(output.term, "dumb") == 0)
+    return choice;
+  const bool size_known = output.rows > 0 && output.columns > 0;
+  if (size_known && (output.rows < Screen::kRows || output.columns < Screen::kCols)) {
+    choice.why_log = "listomat: the terminal is " + std::to_string(output.columns) + "x" +
+                     std::to_string(output.rows) + ", smaller than " + std::to_string(Screen::kCols) +
+                     "x" + std::to_string(Screen::kRows) + ": plain output";
+    return choice;
+  }
+  choice.terminal = true;
+  return choice;
+}
+
+std::unique_ptr<Display> make_display(bool quiet) {
+  OutputFacts output;
+  output.terminal = isatty(STDOUT_FILENO) != 0;
+  output.term = std::getenv("TERM");
+  winsize size{};
+  if (output.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    output.rows = size.ws_row;
+    output.columns = size.ws_col;
+  }
+  const Charset charset = charset_of_environment();
+  const DisplayChoice choice = choose_display(output);
+  if (choice.terminal) return make_terminal_display(quiet, STDIN_FILENO, STDOUT_FILENO, charset);
+  if (!choice.why_log.empty()) std::fprintf(stderr, "%s\n", choice.why_log.c_str());
+  return make_log_display(stdout, stderr, charset);
+}
+
+}  // namespace listomat

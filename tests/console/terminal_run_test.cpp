@@ -1,0 +1,356 @@
+// The terminal as a run meets it, on pseudo-terminals: which display a run
+// gets for its terminal (size, TERM, the locale's character set), and Ctrl-Z
+// and fg in the middle of a run, a pause and a key wait.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/displays.h"
+#include "console/fake_terminal.h"
+#include "support/board.h"
+
+namespace listomat {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DisplayChoice, TheScreenOnlyOnATerminalThatCanShowIt) {
+  struct Case {
+    const char* name;
+    OutputFacts output;
+    bool terminal;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"redirected", {false, "xterm", 25, 80}, false, ""},
+      {"80x25", {true, "xterm", 25, 80}, true, ""},
+      {"100x40", {true, "xterm-256color", 40, 100}, true, ""},
+      {"size not known", {true, "xterm", 0, 0}, true, ""},
+      {"60x20", {true, "xterm", 20, 60}, false,
+       "listomat: the terminal is 60x20, smaller than 80x25: plain output"},
+      {"one column short", {true, "xterm", 25, 79}, false,
+       "listomat: the terminal is 79x25, smaller than 80x25: plain output"},
+      {"one row short", {true, "linux", 24, 80}, false,
+       "listomat: the terminal is 80x24, smaller than 80x25: plain output"},
+      {"TERM=dumb", {true, "dumb", 25, 80}, false, ""},
+      {"no TERM", {true, nullptr, 25, 80}, false, ""},
+      {"empty TERM", {true, "", 25, 80}, false, ""},
+  };
+  for (const Case& c : cases) {
+    const DisplayChoice choice = choose_display(c.output);
+    EXPECT_EQ(choice.terminal, c.terminal) << c.name;
+    EXPECT_EQ(choice.why_log, c.why) << c.name;
+  }
+}
+
+// A pseudo-terminal of a given size; the test holds both ends and reads what
+// the program shows from the master.
+struct Pty {
+  Pty(int rows, int columns) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    name = ptsname(master);
+    slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    EXPECT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+  }
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+  // What the program wrote, waiting up to `ms` for the first bytes.
+  std::string read_some(int ms) {
+    std::string bytes;
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, bytes.empty() ? ms : 20) > 0) {
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+  termios modes() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+  int master = -1;
+  int slave = -1;
+  std::string name;
+};
+
+// The built program on a terminal of a given size, TERM and locale: its
+// standard output on the terminal, input from /dev/null, errors to a file.
+// The board's one area lies in a directory that is not there, so the run
+// ends at once with the failure report, after the title screen.
+TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
+  struct Case {
+    const char* name;
+    const char* term;  // null: not set
+    int rows;
+    int columns;
+    const char* locale;
+    bool screen;
+    bool utf8;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"80x25 UTF-8", "xterm", 25, 80, "C.UTF-8", true, true, ""},
+      {"100x40 UTF-8", "xterm", 40, 100, "C.UTF-8", true, true, ""},
+      {"80x25 C locale", "xterm", 25, 80, "C", true, false, ""},
+      {"60x20", "xterm", 20, 60, "C.UTF-8", false, true,
+       "listomat: the terminal is 60x20, smaller than 80x25: plain output\n"},
+      {"TERM=dumb", "dumb", 25, 80, "C.UTF-8", false, true, ""},
+      {"no TERM", nullptr, 25, 80, "C.UTF-8", false, true, ""},
+  };
+  const std::string report =
+      "Path not found: rename C:\\NOWHERE\\SFFILES.BBS to C:\\NOWHERE\\FILE_LST.OLD";
+  const std::string title_lines =
+      "                   LISTOMAT - file area listing sorter\r\n"
+      "             LISTOMAT Version 2.0\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir board;
+    board.write("BBS/LISTOMAT.CFG", test::ConfigItems{}.text());
+    board.write("BBS/HEADER.TXT", "Header\r\n");
+    board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
+    Pty pty(c.rows, c.columns);
+    const std::string err_file = board.path() + "/err";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addchdir_np(&files, (board.path() + "/BBS").c_str());
+    std::vector<std::string> words{LISTOMAT_BINARY, "-q", "-d", "C=" + board.path(), "listomat.cfg"};
+    std::vector<std::string> environment{std::string("LC_ALL=") + c.locale};
+    if (c.term != nullptr) environment.push_back(std::string("TERM=") + c.term);
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& e : environment) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+    std::string out;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
+    out += pty.read_some(0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const std::string err = board.read("err");
+
+    if (c.screen) {
+      EXPECT_EQ(out.rfind("\x1b[?1049h", 0), 0u) << "the alternate screen first";
+      const std::string ending = "\x1b[?1049l" + report + "\r\r\n";  // ONLCR adds a CR
+      ASSERT_GE(out.size(), ending.size());
+      EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(out, title_lines);
+      EXPECT_EQ(err, std::string(c.why) + "\n" + report + "\n");
+    }
+    std::string bar;
+    for (int column = 0; column < 80; ++column) bar += cp437_glyph(0xDC, c.utf8 ? Charset::Utf8 : Charset::Ascii);
+    EXPECT_EQ(out.find(bar) != std::string::npos, c.screen) << "the title bar";
+    bool all_ascii = true;
+    for (char ch : out) all_ascii = all_ascii && static_cast<unsigned char>(ch) < 0x80;
+    EXPECT_EQ(all_ascii, !c.utf8 || !c.screen);
+  }
+}
+
+// The screen of a run under way: title, bars, window and progress.
+void run_screen(Console& c) {
+  c.clear_screen();
+  c.locate(4, 1);
+  c.set_colours(14, 0);
+  c.print(std::string(19, ' ') + "LISTOMAT attribution");
+  c.locate(6, 1);
+  c.set_colours(0, 1);
+  c.draw(std::string(80, '\xDC'));
+  c.locate(18, 1);
+  c.draw(std::string(80, '\xDF'));
+  c.set_colours(15, 0);
+  c.set_window(7, 17);
+  for (int area = 1; area <= 14; ++area) c.print("File Area: " + std::to_string(area) + "  SORTING!");
+}
+
+// Cells of the terminal's current screen that differ from the model.
+int cells_off(const FakeTerminal& terminal, const Screen& screen) {
+  constexpr int kForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+  constexpr int kBackground[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+  int off = 0;
+  for (int row = 1; row <= Screen::kRows; ++row)
+    for (int column = 1; column <= Screen::kCols; ++column) {
+      const Cell& cell = screen.at(row, column);
+      const FakeTerminal::Glyph& glyph = terminal.at(row, column);
+      if (glyph.text != cp437_to_utf8(cell.ch) || glyph.fg != kForeground[cell.attr & 15] ||
+          glyph.bg != kBackground[(cell.attr >> 4) & 7])
+        ++off;
+    }
+  return off;
+}
+
+// A pipe whose ends close with it (or earlier, by end()).
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    end(0);
+    end(1);
+  }
+  void end(int which) {
+    if (fds[which] >= 0) close(fds[which]);
+    fds[which] = -1;
+  }
+  int fds[2] = {-1, -1};
+};
+
+// A child process that is killed and reaped if the test ends before it does.
+struct Child {
+  explicit Child(pid_t id) : pid(id) {}
+  ~Child() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid;
+};
+
+bool eventually(const std::function<bool()>& done) {
+  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// Ctrl-Z in the middle of a run, of a pause and of a key wait: the run stops
+// with the terminal as the shell wants it (the operator's screen, cursor
+// shown, whole-screen scrolling, default colours, the modes as they were);
+// fg draws the whole screen again, and a wait goes on until one key.
+TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
+  enum class At { BetweenPrints, Pause, KeyWait };
+  struct Case {
+    const char* name;
+    At at;
+  };
+  const Case cases[] = {
+      {"between two prints", At::BetweenPrints},
+      {"in a pause", At::Pause},
+      {"in a key wait", At::KeyWait},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty(25, 80);
+    const termios cooked = pty.modes();
+    Pipe ready;  // child to test: the screen is drawn
+    Pipe go_on;  // test to child: print, then end
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // A job of its own, as a shell starts one, so SIGTSTP stops it.
+      setpgid(0, 0);
+      {
+        Console console(make_terminal_display(true, pty.slave, pty.slave));
+        run_screen(console);
+        char byte = 'r';
+        if (write(ready.fds[1], &byte, 1) != 1) _exit(3);
+        if (c.at == At::BetweenPrints) {
+          if (read(go_on.fds[0], &byte, 1) != 1) _exit(4);
+          console.print("File Area: 15  SORTING!");
+          if (read(go_on.fds[0], &byte, 1) != 1) _exit(4);  // the screen has been looked at
+        } else if (c.at == At::Pause) {
+          console.pause(30);
+        } else {
+          console.wait_key();
+        }
+      }
+      _exit(0);
+    }
+    Child child(pid);
+    ready.end(1);
+    go_on.end(0);
+    FakeTerminal terminal;
+    char byte = 0;
+    ASSERT_EQ(read(ready.fds[0], &byte, 1), 1);
+    if (c.at != At::BetweenPrints) {
+      ASSERT_TRUE(eventually([&] { return (pty.modes().c_lflag & ICANON) == 0; })) << "never waited";
+    }
+    terminal.run(pty.read_some(100));
+    ASSERT_TRUE(terminal.alternate);
+
+    kill(pid, SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP);
+    terminal.run(pty.read_some(100));
+    EXPECT_FALSE(terminal.alternate);
+    EXPECT_TRUE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.region_top, 1);
+    EXPECT_EQ(terminal.region_bottom, 25);
+    EXPECT_TRUE(terminal.default_colours());
+    EXPECT_EQ(terminal.row_text(1), std::string(80, '?')) << "the operator's screen as it was";
+    EXPECT_EQ(pty.modes().c_lflag & (ICANON | ECHO), cooked.c_lflag & (ICANON | ECHO));
+
+    // The model the screen must show again.
+    Console model(std::make_unique<RecordingDisplay>());
+    run_screen(model);
+    kill(pid, SIGCONT);
+    if (c.at == At::BetweenPrints) {
+      model.print("File Area: 15  SORTING!");
+      ASSERT_EQ(write(go_on.fds[1], "g", 1), 1);
+    }
+    EXPECT_TRUE(eventually([&] {
+      terminal.run(pty.read_some(0));
+      return terminal.alternate && cells_off(terminal, model.screen()) == 0;
+    })) << cells_off(terminal, model.screen()) << " cells not drawn again";
+    EXPECT_FALSE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.region_top, 7);
+    EXPECT_EQ(terminal.region_bottom, 17);
+
+    if (c.at == At::BetweenPrints) {
+      ASSERT_EQ(write(go_on.fds[1], "g", 1), 1);
+    } else {
+      EXPECT_TRUE(eventually([&] { return (pty.modes().c_lflag & (ICANON | ECHO)) == 0; }))
+          << "the keys are not taken again";
+      std::this_thread::sleep_for(50ms);
+      EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the wait ended without a key";
+      ASSERT_EQ(write(pty.master, "k", 1), 1);
+    }
+    ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    child.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    pollfd left{pty.slave, POLLIN, 0};
+    EXPECT_EQ(poll(&left, 1, 0), 0) << "the key was not taken";
+    terminal.run(pty.read_some(100));
+    EXPECT_FALSE(terminal.alternate);
+  }
+}
+
+}  // namespace
+}  // namespace listomat
