@@ -548,7 +548,7 @@ std::uint64_t Channels::length(int channel) {
 }
 
 void Channels::rename(std::string_view from, std::string_view to, Replace replace,
-                      Flush flush) {
+                      Flush flush, const FileSystem::RenameVet& also) {
   std::string where = "rename " + std::string(from) + " to " + std::string(to);
   check_interrupt("", where);
   bool renamed = false;
@@ -566,6 +566,7 @@ void Channels::rename(std::string_view from, std::string_view to, Replace replac
             return c && c->mode != ChannelMode::Write && same_file(c->who, source);
           });
       if (source_open || open_on_a_channel(target)) throw DosError(DosFailure::FileAlreadyOpen);
+      if (also) also(source, target);
     };
     try {
       fs_.rename(a, b, replace, vet);

@@ -106,8 +106,10 @@ class Channels {
   // directory is to cover it (Flush::Later). With Replace::No, "File already
   // exists" when `to` is taken.
   enum class Flush { Now, Later };
+  // `vet`, when given, is shown what the two names reach, as the rename's own
+  // look found them, and may refuse the rename by throwing.
   void rename(std::string_view from, std::string_view to, Replace replace = Replace::No,
-              Flush flush = Flush::Now);
+              Flush flush = Flush::Now, const FileSystem::RenameVet& vet = {});
   // Gives the file `from` the further name `to` and flushes the directory;
   // "File already exists" when `to` is taken.
   void link(std::string_view from, std::string_view to);

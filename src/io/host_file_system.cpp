@@ -46,12 +46,13 @@ Descriptor create_new(const std::string& path) {
 
 // Whether this run may write the file. Its owner may exactly when the
 // owner's write bit is set (access lists and group bits do not apply to the
-// owner, and a read-only mount or an immutable file refuses the rename that
-// replaces the file just as well), so only another user's file is asked of
-// the kernel.
+// owner), and root may write any file; a read-only mount or an immutable
+// file refuses the rename that replaces the file just as well. Only another
+// user's file is asked of the kernel.
 bool may_write(const std::string& host, const struct stat& st) {
-  const uid_t me = ::geteuid();
-  if (me != 0 && st.st_uid == me) return (st.st_mode & S_IWUSR) != 0;
+  static const uid_t me = ::geteuid();
+  if (me == 0) return true;
+  if (st.st_uid == me) return (st.st_mode & S_IWUSR) != 0;
   return ::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0;
 }
 

@@ -172,12 +172,27 @@ bool ListingResort::take_turn(PreparedArea& p) {
   Channels& ch = channels_;
   AreaWork work(ch, console_, settings_, record_, p.area, chunk_files_);
   const AreaNames& names = work.names;
-  const FileInfo listing = look_before_moving(work);
-  if (!(listing.id == p.listing.id && listing.size == p.listing.size)) return false;
+  (void)ch.stat(names.repass);  // one host name at most
 
+  // The move's own look at the listing and the backup: a listing that is no
+  // longer the file that was read leaves the area as it is, for the steps.
+  struct NotTheFileRead {};
+  const auto same_listing = [&](const FileInfo& listing, const FileInfo& backup) {
+    if (!listing.exists) return;  // the move says "File not found"
+    if (!listing.regular || (backup.exists && !backup.regular)) {
+      throw DosError(DosFailure::AccessError);
+    }
+    if (!(listing.id == p.listing.id && listing.size == p.listing.size)) throw NotTheFileRead{};
+  };
   in_progress_ = AreaInProgress{names, p.entry, p.slot, false};
   p.slot = -1;  // the area in progress holds it now
-  move_aside(work, *in_progress_);
+  try {
+    move_aside(work, *in_progress_, same_listing);
+  } catch (const NotTheFileRead&) {
+    p.slot = in_progress_->slot_index;
+    in_progress_.reset();
+    return false;
+  }
   p.lines().show_on(console_);
   SortRound round;
   round.sorts = 1;
@@ -186,9 +201,11 @@ bool ListingResort::take_turn(PreparedArea& p) {
 
   // Just before the new listing takes its name: what came since the
   // listing was read sends the area through another sort (see below).
-  bool grown = ch.stat(names.backup).size > p.bytes_read;
-  bool arrived = !grown && ch.exists(names.listing);
-  if (!grown && !arrived) {
+  // A listing made anew under the name fails the rename, which never
+  // replaces it.
+  const bool grown = ch.stat(names.backup).size > p.bytes_read;
+  bool arrived = false;
+  if (!grown) {
     try {
       ch.rename(p.new_listing, names.listing, Replace::No);
       p.new_listing.clear();
@@ -232,9 +249,9 @@ void ListingResort::sort_until_named(AreaWork& work, SortRound& round) {
     // upload. Either way the area is sorted again with those lines; the new
     // listing never replaces what it does not hold.
     ch.flush_to_disk(channel::kListing);
-    bool grown = ch.stat(names.backup).size > ch.bytes_read(channel::kBackup);
-    bool arrived = !grown && ch.exists(names.listing);
-    if (!grown && !arrived) {
+    const bool grown = ch.stat(names.backup).size > ch.bytes_read(channel::kBackup);
+    bool arrived = false;
+    if (!grown) {
       ch.close(channel::kBackup);
       try {
         ch.close(channel::kListing, Replace::No);

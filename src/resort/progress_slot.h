@@ -29,6 +29,8 @@ namespace listomat {
 
 constexpr std::size_t kRecordSlotSize = 256;
 constexpr std::size_t kRecordSlots = 8;
+// Areas prepared ahead each hold a slot, beside the area in its turn.
+constexpr int kMostAreasAhead = static_cast<int>(kRecordSlots) - 1;
 
 struct ProgressSlot {
   long area = 0;

@@ -45,7 +45,7 @@ void begin_new_listing(AreaWork& work, AreaInProgress& area) {
   work.record.write(area.slot_index, area.slot);
 }
 
-void move_aside(AreaWork& work, AreaInProgress& area) {
+void move_aside(AreaWork& work, AreaInProgress& area, const FileSystem::RenameVet& vet) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
   bool backup_removed = false;
@@ -54,7 +54,7 @@ void move_aside(AreaWork& work, AreaInProgress& area) {
       // Not flushed here: the flush of the directory when the new listing
       // takes its name puts both names on disk, and a power cut before it
       // leaves either name, which the record lets the next run tell apart.
-      ch.rename(names.listing, names.backup, Replace::No, Channels::Flush::Later);
+      ch.rename(names.listing, names.backup, Replace::No, Channels::Flush::Later, vet);
       break;
     } catch (const DosError& error) {
       // From a failure that came after the effect on, the listing may be in

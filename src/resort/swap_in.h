@@ -26,7 +26,10 @@ ProgressSlot progress_slot_for(const AreaWork& work, const FileInfo& listing);
 void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress);
 
 // Moves the listing aside to its backup under the backup policy, and says so.
-void move_aside(AreaWork& work, AreaInProgress& area);
+// `vet` is shown what the listing and the backup are at each try, from the
+// move's own look, and may refuse the move by throwing.
+void move_aside(AreaWork& work, AreaInProgress& area,
+                const FileSystem::RenameVet& vet = {});
 
 // Opens a new listing on channel 3 and writes the record that names it; used
 // again when uploads call for the area to be sorted once more.

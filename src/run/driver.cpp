@@ -1,11 +1,13 @@
 #include "run/driver.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "board/stop.h"
 #include "io/ascii.h"
 #include "io/channels.h"
 #include "io/interrupt.h"
+#include "resort/progress_slot.h"
 #include "run/run_sequence.h"
 #include "run/run_state.h"
 
@@ -78,7 +80,7 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                  const RunOptions& options) {
   Channels channels(fs, cwd);
   RunState state(channels, console);
-  state.areas_ahead = options.areas_ahead;
+  state.areas_ahead = std::min(options.areas_ahead, kMostAreasAhead);
   state.preparing_threads = options.preparing_threads;
   RunOutcome ended;
   int status = kExitFailure;

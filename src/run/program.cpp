@@ -16,6 +16,7 @@
 #include "console/displays.h"
 #include "io/host_file_system.h"
 #include "io/interrupt.h"
+#include "resort/progress_slot.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 
@@ -115,10 +116,12 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   const auto started = std::chrono::steady_clock::now();
   bool logged = !redirected || stamped_line(stdout, "LISTOMAT 2.0 begins in " + cwd.current_directory());
   RunOutcome outcome;
-  // A few areas prepared ahead on threads of their own: their flushes share
-  // the disk's time, while everything anyone sees comes in area order.
+  // Areas prepared ahead on a few threads of their own: their flushes share
+  // the disk's time, while everything anyone sees comes in area order. As
+  // many areas ahead as the in-progress record allows keep the threads busy
+  // while the run's own thread takes the turns.
   RunOptions options;
-  options.areas_ahead = 4;
+  options.areas_ahead = kMostAreasAhead;
   options.preparing_threads = 4;
   int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
   console.restore();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace listomat::test {
 namespace {
@@ -112,6 +113,76 @@ TEST(AreasAhead, EverythingComesOutAsStepByStep) {
         EXPECT_EQ(ahead.log, step_by_step.log);
         EXPECT_TRUE(ahead.files == step_by_step.files) << "on threads, round " << round;
       }
+    }
+  }
+}
+
+// What changes between an area's preparing and its turn is met in the turn
+// as the steps would meet it: a backup that is no longer a plain file stops
+// the run before the listing moves; a listing replaced by another file is
+// sorted again from the new one.
+TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
+  const std::string replaced = listing_of(5, 30, 50);
+  const struct {
+    const char* name;
+    void (*change)(MemoryFileSystem& fs, const std::string& replaced);
+    int status;
+  } cases[] = {
+      {"the backup became a directory",
+       [](MemoryFileSystem& fs, const std::string&) {
+         if (fs.has("C:\\A5\\FILE_LST.OLD")) fs.remove("C:\\A5\\FILE_LST.OLD");
+         fs.add_directory("C:\\A5\\FILE_LST.OLD");
+       },
+       255},
+      {"the listing was replaced",
+       [](MemoryFileSystem& fs, const std::string& text) {
+         fs.remove("C:\\A5\\SFFILES.BBS");
+         fs.put("C:\\A5\\SFFILES.BBS", text);
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    for (bool later : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (later ? ", a later night" : ", a first night"));
+      // Step by step, the change is there from the start.
+      MemoryBoard reference;
+      make_board(reference, "");
+      reference.options = sequential();
+      if (later) {
+        EXPECT_EQ(reference.run().status, 0);
+      }
+      c.change(reference.fs, replaced);
+      const RunResult want = reference.run();
+      ASSERT_EQ(want.status, c.status) << want.log;
+
+      // Prepared ahead, it comes once area 5's new listing is made, just as
+      // its turn begins (its look at its re-pass file).
+      MemoryBoard board;
+      make_board(board, "");
+      board.options = sequential();
+      if (later) {
+        EXPECT_EQ(board.run().status, 0);
+      }
+      board.options = RunOptions{};
+      FaultyFileSystem watching(board.fs);
+      bool prepared = false;
+      bool changed = false;
+      watching.set_hook([&](long, const std::string& what) {
+        if (what == "close C:\\A5\\.~SFFILES.BBS.lmtmp") prepared = true;
+        if (prepared && !changed && what == "stat C:\\A5\\LISTOMA3.TMP") {
+          changed = true;
+          c.change(board.fs, replaced);
+        }
+      });
+      const RunResult got = board.run_through(watching);
+      ASSERT_TRUE(changed) << "area 5 was not prepared ahead";
+      EXPECT_EQ(got.status, want.status) << got.log;
+      EXPECT_EQ(got.log, want.log);
+      for (const std::string& path : reference.fs.files()) {
+        EXPECT_EQ(board.fs.has(path) ? board.fs.get(path) : "(missing)", reference.fs.get(path))
+            << path;
+      }
+      EXPECT_EQ(board.fs.files(), reference.fs.files());
     }
   }
 }
