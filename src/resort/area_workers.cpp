@@ -4,19 +4,6 @@
 
 namespace listomat {
 
-AreaWorkers::AreaWorkers(int threads) {
-  // A host that will not start a thread (out of memory, a limit on
-  // processes) leaves the run with fewer, or none: areas are then prepared
-  // on the run's own thread, and the run goes on.
-  for (int i = 0; i < threads; ++i) {
-    try {
-      threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-}
-
 AreaWorkers::~AreaWorkers() {
   {
     const std::lock_guard<std::mutex> guard(mutex_);
@@ -29,15 +16,27 @@ AreaWorkers::~AreaWorkers() {
 std::future<void> AreaWorkers::run(std::function<void()> task) {
   std::packaged_task<void()> packaged(std::move(task));
   std::future<void> done = packaged.get_future();
-  if (threads_.empty()) {
-    packaged();
-    return done;
-  }
   {
     const std::lock_guard<std::mutex> guard(mutex_);
-    tasks_.push_back(std::move(packaged));
+    // Started when every idle thread already has a task waiting for it.
+    if (static_cast<int>(tasks_.size()) >= idle_ && !cannot_start_ &&
+        static_cast<int>(threads_.size()) < most_) {
+      // A host that will not start a thread (out of memory, a limit on
+      // processes) leaves the run with fewer, or none: areas are then
+      // prepared on the run's own thread, and the run goes on.
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        cannot_start_ = true;
+      }
+    }
+    if (!threads_.empty()) {
+      tasks_.push_back(std::move(packaged));
+      wake_.notify_one();
+      return done;
+    }
   }
-  wake_.notify_one();
+  packaged();
   return done;
 }
 
@@ -46,7 +45,9 @@ void AreaWorkers::work() {
     std::packaged_task<void()> task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      --idle_;
       if (tasks_.empty()) return;  // stopping, and nothing left to do
       task = std::move(tasks_.front());
       tasks_.pop_front();

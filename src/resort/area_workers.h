@@ -1,8 +1,10 @@
 // The threads that prepare areas ahead of their turn: a small fixed number,
 // so the work in flight, and the memory it holds, is bounded whatever the
-// size of the board. With no thread at all, each task runs on the caller's
-// thread as it is handed over: the same steps in a fixed order, for runs
-// whose operations must come in the same order every time (as in tests).
+// size of the board. A thread is started only when a task finds none idle,
+// so a board of an area or two starts none. With no thread at all, each
+// task runs on the caller's thread as it is handed over: the same steps in a
+// fixed order, for runs whose operations must come in the same order every
+// time (as in tests).
 #pragma once
 
 #include <condition_variable>
@@ -18,14 +20,13 @@ namespace listomat {
 class AreaWorkers {
  public:
   // Up to `threads` threads: as many as the host starts.
-  explicit AreaWorkers(int threads);
+  explicit AreaWorkers(int threads) : most_(threads) {}
   ~AreaWorkers();  // waits for every task handed over
   AreaWorkers(const AreaWorkers&) = delete;
   AreaWorkers& operator=(const AreaWorkers&) = delete;
 
   // Runs `task`; the future is ready when it has run.
   std::future<void> run(std::function<void()> task);
-  int threads() const { return static_cast<int>(threads_.size()); }
 
  private:
   void work();
@@ -34,6 +35,9 @@ class AreaWorkers {
   std::condition_variable wake_;
   std::deque<std::packaged_task<void()>> tasks_;
   bool stopping_ = false;
+  int idle_ = 0;  // threads waiting for a task
+  int most_;
+  bool cannot_start_ = false;  // the host refused a thread once
   std::vector<std::thread> threads_;
 };
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "board/area_names.h"
 #include "board/stop.h"
@@ -202,13 +203,16 @@ class AreasAhead {
     }
   }
 
-  // Re-sorted areas in order, while fewer than the run allows are ahead; an
-  // area is left to its turn when an earlier one not yet sorted lies in the
-  // same host directory, whatever DOS name either has.
+  // Re-sorted areas in order after the one whose turn it is (which is worked
+  // on at once), while fewer than the run allows are ahead; an area is left
+  // to its turn when an earlier one not yet sorted lies in the same host
+  // directory, whatever DOS name either has.
   void prepare_ahead() {
     if (state_.areas_ahead <= 0) return;
     std::set<std::string> earlier;
+    bool first = true;
     for (Upcoming& u : window_) {
+      const bool in_turn = std::exchange(first, false);
       if (u.route != AreaRoute::Resort) continue;
       if (!u.listing) {
         try {
@@ -218,7 +222,7 @@ class AreasAhead {
         }
       }
       const bool clear = !u.listing->empty() && earlier.insert(*u.listing).second;
-      if (state_.resort->is_ahead(u.area.number)) continue;
+      if (in_turn || state_.resort->is_ahead(u.area.number)) continue;
       if (state_.resort->ahead() >= static_cast<std::size_t>(state_.areas_ahead)) break;
       if (clear) state_.resort->prepare_ahead(u.area);
     }

@@ -38,10 +38,14 @@ std::string big_listing() {
 const std::string kSmallListing = crlf({"== Small ==", "ZIP.ZIP 1 z", "ARJ.EXE 2 a", M + "more"});
 
 // A board of a small area and one large enough to spill into two chunks,
+// after an area of its own,
 // with `uploads` appended to the listing of `dir` before the night (the
 // board a clean night is compared with).
 void make_board(MemoryBoard& b, const std::string& dir = "", const std::string& uploads = "") {
   b.config.header_lines = "1";
+  // First, so the two areas below come after the one in its turn and are
+  // prepared ahead when the run prepares areas ahead.
+  b.add_area(0, "C:\\FILES\\FIRST\\", kSmallListing);
   b.add_area(0, kSmall, kSmallListing + (dir == kSmall ? uploads : ""));
   b.add_area(0, kBig, big_listing() + (dir == kBig ? uploads : ""));
   b.prepare();
@@ -217,7 +221,7 @@ TEST(LiveBoard, RecoveryNeverTakesAnUploadForTheListing) {
 
   const RunResult next = board.run();
   ASSERT_EQ(next.status, 0) << next.log;
-  EXPECT_NE(next.log.find("Recovering File Area 2 from an interrupted run: Restored " + kBig +
+  EXPECT_NE(next.log.find("Recovering File Area 3 from an interrupted run: Restored " + kBig +
                           "SFFILES.BBS from " + kBig +
                           "FILE_LST.OLD and 3 lines uploaded meanwhile."),
             std::string::npos)

@@ -461,10 +461,11 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
 TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
   // The program's own signal handling, in a child of its own: the hang-up is
   // sent by a real kill() at a chosen file operation of the area.
-  // The area is prepared ahead on a thread of its own (read where it lies,
-  // sorted, its new listing written unnamed), then moved and named in its
-  // turn: a hang-up while it is prepared leaves the listing where it was, one
-  // after the move has it put back.
+  // The area comes second, so it is prepared ahead on a thread of its own
+  // (read where it lies, sorted, its new listing written unnamed) while the
+  // first takes its turn, then moved and named in its own turn: a hang-up
+  // while it is prepared leaves the listing where it was, one after the move
+  // has it put back.
   const struct {
     const char* name;
     const char* at;  // the operation before which the hang-up arrives
@@ -481,6 +482,7 @@ TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
   const std::string original = big_listing(650);
   for (const auto& c : cases) {
     Board board;
+    board.area("C:\\UTIL\\", kSmallListing);
     board.area("C:\\FILES\\", original);
     board.dir.write("BBS/ALLFILES.TXT", kPreviousMaster);
     Launch l = board.prepare().launch();
