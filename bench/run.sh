@@ -149,11 +149,15 @@ written_mb() {  # BOARD: the listings and the master list after a run
     awk '{s += $1} END {printf "%.1f", s / 1048576}'
 }
 
-# LISTOMAT on BOARD, untimed or timed; fails unless it ends normally.
+# LISTOMAT on BOARD; fails unless it ends normally. The time of the run
+# alone, not of the check after it, is left in run_seconds.
 run_listomat() {  # BOARD PEAKFILE OUTFILE
-  local board=$1 status=0
+  local board=$1 status=0 start end
+  start=$EPOCHREALTIME
   (cd "$board/BBS" && measure_peak "$2" "$listomat" -q -d "C=$board" LISTOMAT.CFG) \
     >"$3" 2>&1 || status=$?
+  end=$EPOCHREALTIME
+  run_seconds=$(seconds_between "$start" "$end")
   if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$3"; then
     log "LISTOMAT failed on $board (exit status $status):"
     tail -5 "$3" >&2
@@ -161,10 +165,13 @@ run_listomat() {  # BOARD PEAKFILE OUTFILE
   fi
 }
 
-run_floor() {  # BOARD PEAKFILE OUTFILE [--later]
-  local board=$1 peakfile=$2 out=$3 status=0
+run_floor() {  # BOARD PEAKFILE OUTFILE [--later]; the time in run_seconds
+  local board=$1 peakfile=$2 out=$3 status=0 start end
   shift 3
+  start=$EPOCHREALTIME
   (cd "$board/BBS" && measure_peak "$peakfile" "$floor" "$board" "$@") >"$out" 2>&1 || status=$?
+  end=$EPOCHREALTIME
+  run_seconds=$(seconds_between "$start" "$end")
   if [ "$status" -ne 0 ]; then
     log "the floor failed on $board (exit status $status):"
     tail -5 "$out" >&2
@@ -218,16 +225,12 @@ run_night() {  # WORK NIGHT AREAS PAIRS BASE_LISTOMAT BASE_FLOOR
   : >"$group/peaks"
   for ((i = 1; i <= n; ++i)); do
     settle
-    start=$EPOCHREALTIME
     run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-    end=$EPOCHREALTIME
-    t_l=$(seconds_between "$start" "$end")
+    t_l=$run_seconds
 
     settle
-    start=$EPOCHREALTIME
     run_floor "$group/f$i" "$group/peak-f" "$group/out-f$i" "${later[@]}"
-    end=$EPOCHREALTIME
-    t_f=$(seconds_between "$start" "$end")
+    t_f=$run_seconds
 
     echo "$t_l" >>"$group/times-l"
     echo "$t_f" >>"$group/times-f"
@@ -292,10 +295,8 @@ run_one_area() {  # WORK
   : >"$group/ratios"
   for ((i = 1; i <= one_pairs; ++i)); do
     settle
-    start=$EPOCHREALTIME
     run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-    end=$EPOCHREALTIME
-    t_l=$(seconds_between "$start" "$end")
+    t_l=$run_seconds
 
     settle
     start=$EPOCHREALTIME

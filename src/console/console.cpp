@@ -46,6 +46,10 @@ void Console::draw(std::string_view text, bool line_end) {
   display_->on_print(screen_, text, line_end, false);
 }
 
+void Console::begin_batch() { display_->on_batch(true); }
+
+void Console::end_batch() { display_->on_batch(false); }
+
 void Console::bell() { display_->bell(); }
 
 void Console::tone(int frequency_hz, int ticks) { display_->tone(frequency_hz, ticks); }

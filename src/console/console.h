@@ -25,6 +25,9 @@ class Console {
   void print(std::string_view text, bool line_end = true);
   // Decoration: on the screen only.
   void draw(std::string_view text, bool line_end = true);
+  // Texts printed and drawn between the two come in one go.
+  void begin_batch();
+  void end_batch();
   void bell();
   void tone(int frequency_hz, int ticks);
   // 1 second is 18 ticks, 3 seconds 55, as the board's clock counts them.

@@ -36,6 +36,9 @@ class Display {
   // True once anything shown or logged could not be written (a full disk, a
   // closed or broken output): the run goes on, and says so in its ending.
   virtual bool output_failed() const = 0;
+  // The texts between a begin and an end come in one go (the held lines of
+  // an area prepared ahead): a display may write them out together.
+  virtual void on_batch(bool /*begin*/) {}
 };
 
 }  // namespace listomat

@@ -34,8 +34,14 @@ class LogDisplay : public Display {
     } else if (!text.empty()) {
       open_line_ = true;  // the next text joins this line
     }
-    // Flushed at once, so a log being watched shows a step as it starts.
-    flush();
+    // Flushed at once, so a log being watched shows a step as it starts;
+    // the lines of a batch, which tell of steps already done, together.
+    if (!batching_) flush();
+  }
+
+  void on_batch(bool begin) override {
+    batching_ = begin;
+    if (!begin) flush();
   }
 
   void bell() override {}
@@ -84,6 +90,7 @@ class LogDisplay : public Display {
   std::FILE* err_;
   Charset charset_;
   bool open_line_ = false;
+  bool batching_ = false;
   bool failed_ = false;
 };
 

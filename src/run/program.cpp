@@ -1,6 +1,7 @@
 #include "run/program.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,12 @@ void open_missing_standard_streams() {
 }
 
 int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap) {
+  // Each area allocates and frees buffers of a listing's size: they stay in
+  // the heap for the next area instead of going back to the host and being
+  // asked for again each time. What is kept is bounded by the areas in
+  // flight, never by the board.
+  ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
   CommandLine cl;
   DriveMap drives;
   DosCwd cwd;

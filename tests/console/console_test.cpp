@@ -200,6 +200,25 @@ TEST_F(LogDisplayTest, WritesPlainLinesAndSendsTheReportToErr) {
   }
 }
 
+// A line is in the log as soon as it is printed, so a log being watched
+// shows each step as it starts; a batch's lines (an area's steps done ahead)
+// come together at its end.
+TEST_F(LogDisplayTest, ALineIsWrittenAtOnceAndABatchAtItsEnd) {
+  const auto written = [&] { return std::string(out_buffer, out_size); };
+  console->print("Renaming one.");
+  EXPECT_EQ(written(), "Renaming one.\n");
+  console->begin_batch();
+  console->print("Reading File Area 2 listing.");
+  console->print("Saving... ", false);
+  console->print("DONE!");
+  EXPECT_EQ(written(), "Renaming one.\n");
+  console->end_batch();
+  EXPECT_EQ(written(), "Renaming one.\nReading File Area 2 listing.\nSaving... DONE!\n");
+  console->print("SORTING DONE!");
+  EXPECT_EQ(written(), "Renaming one.\nReading File Area 2 listing.\nSaving... DONE!\nSORTING DONE!\n");
+  finish();
+}
+
 TEST_F(LogDisplayTest, WritesAsciiStandInsOutsideUtf8) {
   console = std::make_unique<Console>(make_log_display(out_stream, err_stream, Charset::Ascii));
   console->draw(std::string(80, '\xDC'));
