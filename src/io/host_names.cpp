@@ -110,8 +110,7 @@ std::string HostNames::locate_directory(const std::string& path) {
   const std::string key = ascii_upper(path);
   {
     const std::lock_guard<std::mutex> guard(spellings_mutex_);
-    const auto known = directories_.find(key);
-    if (known != directories_.end()) return known->second;
+    if (const std::string* known = directories_.find(key)) return *known;
   }
   std::string dir = drives_.host_of(path[0]);
   for (const std::string& component : components_of(path)) {
@@ -130,15 +129,14 @@ std::string HostNames::locate_directory(const std::string& path) {
     dir = next;
   }
   const std::lock_guard<std::mutex> guard(spellings_mutex_);
-  directories_[key] = dir;
+  directories_.put(key, dir);
   return dir;
 }
 
 std::string HostNames::real_directory(const std::string& dir) {
   {
     const std::lock_guard<std::mutex> guard(spellings_mutex_);
-    const auto known = real_directories_.find(dir);
-    if (known != real_directories_.end()) return known->second;
+    if (const std::string* known = real_directories_.find(dir)) return *known;
   }
   std::string resolved = dir;
   if (char* real = ::realpath(dir.c_str(), nullptr)) {
@@ -146,8 +144,23 @@ std::string HostNames::real_directory(const std::string& dir) {
     std::free(real);
   }
   const std::lock_guard<std::mutex> guard(spellings_mutex_);
-  real_directories_[dir] = resolved;
+  real_directories_.put(dir, resolved);
   return resolved;
+}
+
+const std::string* HostNames::Recent::find(const std::string& key) const {
+  const auto known = map_.find(key);
+  return known == map_.end() ? nullptr : &known->second;
+}
+
+void HostNames::Recent::put(const std::string& key, const std::string& value) {
+  const auto [at, added] = map_.insert_or_assign(key, value);
+  if (!added) return;
+  order_.push_back(key);
+  if (order_.size() > kMost) {
+    map_.erase(order_.front());
+    order_.pop_front();
+  }
 }
 
 HostNames::Location HostNames::locate(const std::string& path) {
@@ -173,8 +186,7 @@ HostNames::Location HostNames::locate(const std::string& path) {
   const std::string key = at.dir + '/' + dos_name;
   {
     const std::lock_guard<std::mutex> guard(spellings_mutex_);
-    const auto known = spellings_.find(key);
-    if (known != spellings_.end()) at.name = known->second;
+    if (const std::string* known = spellings_.find(key)) at.name = *known;
   }
   if (!at.name.empty() && ::lstat(at.host_path().c_str(), &at.st) == 0) {
     at.found = true;  // the spelling this run met it under, still there
@@ -188,12 +200,12 @@ HostNames::Location HostNames::locate(const std::string& path) {
     // Made anew under the spelling it had, else the upper-case DOS name; that
     // spelling answers the next look.
     if (at.name.empty()) at.name = dos_name;
-    spellings_[key] = at.name;
+    spellings_.put(key, at.name);
     at.found = false;
   } else {
     at.name = found.front();
     at.found = true;
-    spellings_[key] = at.name;
+    spellings_.put(key, at.name);
   }
   return at;
 }

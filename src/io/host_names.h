@@ -7,9 +7,10 @@
 
 #include <sys/stat.h>
 
-#include <map>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "io/drive_map.h"
 
@@ -50,15 +51,29 @@ class HostNames {
 
   const DriveMap& drives() const { return drives_; }
 
+  // What the run remembers of names: the latest entries, up to a fixed
+  // number, so it is bounded by the areas in flight, never by the board.
+  class Recent {
+   public:
+    static constexpr std::size_t kMost = 1024;
+    const std::string* find(const std::string& key) const;
+    void put(const std::string& key, const std::string& value);
+    std::size_t size() const { return map_.size(); }
+
+   private:
+    std::unordered_map<std::string, std::string> map_;
+    std::deque<std::string> order_;  // keys, oldest first
+  };
+
  private:
   DriveMap drives_;
   // "host dir" + '/' + "DOS NAME" -> the host spelling it was found under;
   // shared by the areas in flight.
   std::mutex spellings_mutex_;
-  std::map<std::string, std::string> spellings_;
+  Recent spellings_;
   // DOS directory ("C:\FILES") -> host directory; host directory -> real path.
-  std::map<std::string, std::string> directories_;
-  std::map<std::string, std::string> real_directories_;
+  Recent directories_;
+  Recent real_directories_;
 };
 
 std::string join_host_path(const std::string& dir, const std::string& name);

@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
 #include <deque>
+#include <exception>
 #include <optional>
 #include <set>
 #include <utility>
@@ -37,13 +38,51 @@ namespace {
 // replaces: written over one of them it would destroy it at the end of the
 // run. Every such name is compared with it as host files, so two DOS names
 // of one file (another drive mapped inside this one, a link) are caught too.
+// The names are looked at one by one as the area file is read, so what this
+// holds does not grow with the board; the first clash or failure, in the
+// order of the names, is reported once it is known that some area writes to
+// the master list.
 void check_master_list_is_its_own(RunState& state) {
   Channels& ch = state.channels;
   const Configuration& c = state.config;
+  // A name that leads nowhere (a bad name, a missing directory) is no file of
+  // the run: its own step reports it. Any other failure is reported here.
+  auto unreachable = [](const DosError& error) {
+    return error.failure() == DosFailure::PathNotFound ||
+           error.failure() == DosFailure::BadFileName;
+  };
+  FileInfo master;
+  std::exception_ptr problem;  // the first clash or failure
+  bool master_found = false;
+  try {
+    master = ch.stat(c.master_list_path);
+    master_found = true;
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+    if (!unreachable(error)) problem = std::current_exception();
+    // else the master list's start reports it
+  }
+  auto look_at = [&](const std::string& name) {
+    if (!master_found || problem) return;
+    try {
+      if (same_file(master, ch.stat(name))) {
+        throw Stop(StopKind::MissingInformation)
+            .with_detail("The master list " + ch.normalise(c.master_list_path) +
+                         " is the same file as " + ch.normalise(name) + ".");
+      }
+    } catch (const DosError& error) {
+      if (error.failure() == DosFailure::Interrupted) throw;
+      if (!unreachable(error)) problem = std::current_exception();
+    } catch (const Stop&) {
+      problem = std::current_exception();
+    }
+  };
+  for (const std::string& name :
+       {state.configuration_path, c.data_directory + "SFFAREA.DAT", state.progress_record(),
+        c.master_header_file, state.chunk_file(1), state.chunk_file(2)}) {
+    look_at(name);
+  }
   const std::string cdrom_directory = upper_case_cdrom(c.cdrom_directory);
-  std::vector<std::string> names = {state.configuration_path, c.data_directory + "SFFAREA.DAT",
-                                    state.progress_record(),  c.master_header_file,
-                                    state.chunk_file(1),      state.chunk_file(2)};
   bool writes = false;  // some area of the run writes to the master list
   for (long area = 1; area <= state.area_count; ++area) {
     const std::string record = read_area_record(ch, area);
@@ -53,45 +92,19 @@ void check_master_list_is_its_own(RunState& state) {
       case AreaRoute::Cdrom:
         if (cdrom_directory == "NONE") break;
         writes = true;
-        names.push_back(cdrom_directory + "SFFILES." +
-                        number_digits(static_cast<double>(area)));
+        look_at(cdrom_directory + "SFFILES." + number_digits(static_cast<double>(area)));
         break;
       case AreaRoute::Resort: {
         writes = true;
         const AreaNames area_names(area_directory(record));
-        names.insert(names.end(), {area_names.listing, area_names.backup, area_names.repass});
+        for (const std::string* name : {&area_names.listing, &area_names.backup, &area_names.repass}) {
+          look_at(*name);
+        }
         break;
       }
     }
   }
-  if (!writes) return;
-  // A name that leads nowhere (a bad name, a missing directory) is no file of
-  // the run: its own step reports it. Any other failure is reported here.
-  auto unreachable = [](const DosError& error) {
-    return error.failure() == DosFailure::PathNotFound ||
-           error.failure() == DosFailure::BadFileName;
-  };
-  FileInfo master;
-  try {
-    master = ch.stat(c.master_list_path);
-  } catch (const DosError& error) {
-    if (unreachable(error)) return;  // the master list's start reports it
-    throw;
-  }
-  for (const std::string& name : names) {
-    FileInfo other;
-    try {
-      other = ch.stat(name);
-    } catch (const DosError& error) {
-      if (unreachable(error)) continue;
-      throw;
-    }
-    if (same_file(master, other)) {
-      throw Stop(StopKind::MissingInformation)
-          .with_detail("The master list " + ch.normalise(c.master_list_path) +
-                       " is the same file as " + ch.normalise(name) + ".");
-    }
-  }
+  if (writes && problem) std::rethrow_exception(problem);
 }
 
 // What the stages are told of the run.

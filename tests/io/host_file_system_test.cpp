@@ -350,6 +350,31 @@ TEST_F(HostFileSystemTest, FailuresReadAsDosFailures) {
   EXPECT_FALSE(fs->exists("C:\\FILES\\NONE"));
 }
 
+// A name met under a host spelling of its own keeps that spelling while it
+// is away (a listing moved aside comes back under it), as long as the run
+// still remembers it: what it remembers is bounded, so once many other names
+// have been met since, the name is made anew under its DOS name.
+TEST_F(HostFileSystemTest, WhatTheRunRemembersOfNamesIsBounded) {
+  put_host(c("LOW/sffiles.bbs"), "x");
+  EXPECT_EQ(fs->locate("C:\\LOW\\SFFILES.BBS").name, "sffiles.bbs");
+  fsys::remove(c("LOW/sffiles.bbs"));
+  EXPECT_EQ(fs->locate("C:\\LOW\\SFFILES.BBS").name, "sffiles.bbs");
+  for (std::size_t i = 0; i < HostNames::Recent::kMost; ++i) {
+    (void)fs->locate("C:\\LOW\\N" + std::to_string(i) + ".TXT");
+  }
+  EXPECT_EQ(fs->locate("C:\\LOW\\SFFILES.BBS").name, "SFFILES.BBS");
+
+  HostNames::Recent recent;
+  for (std::size_t i = 0; i < 3 * HostNames::Recent::kMost; ++i) {
+    recent.put(std::to_string(i), "v");
+    recent.put(std::to_string(i), "again");  // an update takes no more room
+  }
+  EXPECT_EQ(recent.size(), HostNames::Recent::kMost);
+  EXPECT_EQ(recent.find("0"), nullptr);
+  ASSERT_NE(recent.find(std::to_string(3 * HostNames::Recent::kMost - 1)), nullptr);
+  EXPECT_EQ(*recent.find(std::to_string(3 * HostNames::Recent::kMost - 1)), "again");
+}
+
 TEST_F(HostFileSystemTest, ReadOnlyPlacesRefuseWritingButRecordsStillRead) {
   if (::geteuid() == 0) GTEST_SKIP() << "root is never refused access (no EACCES)";
   ::chmod(c("FILES/SFFILES.BBS").c_str(), 0444);
