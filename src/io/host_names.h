@@ -55,7 +55,7 @@ class HostNames {
   // number, so it is bounded by the areas in flight, never by the board.
   class Recent {
    public:
-    static constexpr std::size_t kMost = 1024;
+    static constexpr std::size_t kMost = 256;
     const std::string* find(const std::string& key) const;
     void put(const std::string& key, const std::string& value);
     std::size_t size() const { return map_.size(); }
