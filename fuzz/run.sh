@@ -20,22 +20,30 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DLISTOMAT_FUZZ=ON -DLIST
   -DLISTOMAT_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
+# The targets fuzz side by side, each for the same wall-clock time.
+fuzz_one() {  # TARGET: its status in $build/fuzz/TARGET.status
+  local t=$1 found="$build/fuzz/found/$1" failed_dir="$build/fuzz/failed/$1"
+  local log="$build/fuzz/$1.log" status=0
+  mkdir -p "$found" "$failed_dir"
+  local options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$failed_dir/")
+  # Line too long needs lines of more than 32,766 characters.
+  [ "$t" = fuzz_line_reader ] && options+=(-max_len=40000)
+  "$build/fuzz/$t" "${options[@]}" "$found" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz/$t.status"
+}
+for t in "${targets[@]}"; do fuzz_one "$t" & done
+wait
+
 passed=0
 failed=0
 for t in "${targets[@]}"; do
-  found="$build/fuzz/found/$t"
-  failed_dir="$build/fuzz/failed/$t"
   log="$build/fuzz/$t.log"
-  mkdir -p "$found" "$failed_dir"
-  options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$failed_dir/")
-  # Line too long needs lines of more than 32,766 characters.
-  [ "$t" = fuzz_line_reader ] && options+=(-max_len=40000)
-  if "$build/fuzz/$t" "${options[@]}" "$found" "fuzz/corpus/$t" >"$log" 2>&1; then
+  if [ "$(cat "$build/fuzz/$t.status")" = 0 ]; then
     passed=$((passed + 1))
     echo "$t: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no failure"
   else
     failed=$((failed + 1))
-    echo "$t: FAILED, input kept in $failed_dir"
+    echo "$t: FAILED, input kept in $build/fuzz/failed/$t"
     grep -E 'property failed|ERROR: |SUMMARY' "$log" || tail -n 40 "$log"
   fi
 done
