@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-
 #include "io/ascii.h"
 #include "io/descriptor.h"
 #include "io/host_errors.h"

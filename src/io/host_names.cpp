@@ -76,21 +76,7 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
-
-std::string join_host_path(const std::string& dir, const std::string& name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-std::string HostNames::Location::host_path() const {
-  return name.empty() ? dir : join_host_path(dir, name);
-}
-
-namespace {
-
+// "C:\FILES\UTIL" -> "FILES", "UTIL".
 std::vector<std::string> components_of(const std::string& path) {
   std::vector<std::string> components;
   for (std::size_t start = 3; start < path.size();) {
@@ -104,9 +90,24 @@ std::vector<std::string> components_of(const std::string& path) {
 
 }  // namespace
 
-std::string HostNames::locate_directory(const std::string& path) {
+std::string join_host_path(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string HostNames::Location::host_path() const {
+  return name.empty() ? dir : join_host_path(dir, name);
+}
+
+void HostNames::check_drive(const std::string& path) const {
   if (path.size() < 3 || path[1] != ':' || path[2] != '\\') fail(DosFailure::BadFileName);
   if (!drives_.contains(path[0])) fail(DosFailure::PathNotFound);
+}
+
+std::string HostNames::locate_directory(const std::string& path) {
+  check_drive(path);
   const std::string key = ascii_upper(path);
   {
     const std::lock_guard<std::mutex> guard(spellings_mutex_);
@@ -154,8 +155,7 @@ const std::string* HostNames::Recent::find(const std::string& key) const {
 }
 
 void HostNames::Recent::put(const std::string& key, const std::string& value) {
-  const auto [at, added] = map_.insert_or_assign(key, value);
-  if (!added) return;
+  if (!map_.insert_or_assign(key, value).second) return;  // known: updated in place
   order_.push_back(key);
   if (order_.size() > kMost) {
     map_.erase(order_.front());
@@ -164,8 +164,7 @@ void HostNames::Recent::put(const std::string& key, const std::string& value) {
 }
 
 HostNames::Location HostNames::locate(const std::string& path) {
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') fail(DosFailure::BadFileName);
-  if (!drives_.contains(path[0])) fail(DosFailure::PathNotFound);
+  check_drive(path);
   Location at;
   const std::size_t slash = path.rfind('\\');
   if (slash + 1 >= path.size()) {  // a drive root, or a path ending in a backslash

@@ -66,6 +66,10 @@ class HostNames {
   };
 
  private:
+  // "Bad file name" unless the path starts "X:\", "Path not found" unless
+  // drive X is mapped.
+  void check_drive(const std::string& path) const;
+
   DriveMap drives_;
   // "host dir" + '/' + "DOS NAME" -> the host spelling it was found under;
   // shared by the areas in flight.

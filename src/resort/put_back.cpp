@@ -10,7 +10,6 @@ namespace {
 // many rounds it gives up and leaves the record for the next run.
 constexpr int kMaxRounds = 20;
 
-
 // Keeps interrupts from stopping the put-back for as long as it runs.
 class InterruptsHeld {
  public:
@@ -61,6 +60,17 @@ Copied copy_bytes(Channels& ch, int from, int to) {
     }
   }
   if (any && !copied.ends_line) ++copied.lines;
+  return copied;
+}
+
+// Opens a new listing, to have the backup's owner and mode, and copies the
+// backup's bytes into it; the listing stays open on its channel.
+Copied start_listing_from_backup(Channels& ch, const AreaNames& names, const FileInfo& backup) {
+  ch.open(channel::kListing, names.listing, ChannelMode::Write);
+  ch.keep_attributes_of(channel::kListing, backup);
+  ch.open(channel::kBackup, names.backup, ChannelMode::Read);
+  const Copied copied = copy_bytes(ch, channel::kBackup, channel::kListing);
+  ch.close(channel::kBackup);
   return copied;
 }
 
@@ -118,22 +128,14 @@ PutBack put_back_listing(Channels& ch, ProgressRecord& progress, int slot_index,
                 again.effect_may_have_happened()) {
               continue;
             }
-            ch.open(channel::kListing, names.listing, ChannelMode::Write);
-            ch.keep_attributes_of(channel::kListing, backup);
-            ch.open(channel::kBackup, names.backup, ChannelMode::Read);
-            copy_bytes(ch, channel::kBackup, channel::kListing);
-            ch.close(channel::kBackup);
+            start_listing_from_backup(ch, names, backup);
             ch.close(channel::kListing, Replace::No);
           }
         }
         result.line = "Restored " + names.listing + " from " + names.backup + ".";
       } else {
         // The old listing's bytes, then each upload's, under the listing's name.
-        ch.open(channel::kListing, names.listing, ChannelMode::Write);
-        ch.keep_attributes_of(channel::kListing, backup);
-        ch.open(channel::kBackup, names.backup, ChannelMode::Read);
-        Copied last = copy_bytes(ch, channel::kBackup, channel::kListing);
-        ch.close(channel::kBackup);
+        Copied last = start_listing_from_backup(ch, names, backup);
         long lines = 0;
         for (int k = 1; k <= uploads; ++k) {
           if (!last.ends_line) ch.write(channel::kListing, "\r\n");

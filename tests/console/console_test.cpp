@@ -373,15 +373,7 @@ TEST_F(TerminalDisplayTest, TheTerminalFollowsTheScreenThroughARun) {
 
 // The title block and a few progress lines, as a run's screen begins.
 void start_run_screen(Console& c) {
-  c.clear_screen();
-  c.locate(4, 1);
-  c.set_colours(14, 0);
-  c.print(std::string(19, ' ') + "LISTOMAT attribution");
-  c.locate(6, 1);
-  c.set_colours(0, 1);
-  c.draw(std::string(80, '\xDC'));
-  c.locate(18, 1);
-  c.draw(std::string(80, '\xDF'));
+  draw_title_block(c);
   c.set_colours(8, 0);
   c.print(std::string(13, ' ') + "LISTOMAT 2.0");
   c.set_colours(15, 0);

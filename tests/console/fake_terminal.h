@@ -11,7 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+
 namespace listomat {
+
+// The title block of a run's screen: the attribution line and the two bars
+// around the window, as a run draws them before its first area.
+inline void draw_title_block(Console& c) {
+  c.clear_screen();
+  c.locate(4, 1);
+  c.set_colours(14, 0);
+  c.print(std::string(19, ' ') + "LISTOMAT attribution");
+  c.locate(6, 1);
+  c.set_colours(0, 1);
+  c.draw(std::string(80, '\xDC'));
+  c.locate(18, 1);
+  c.draw(std::string(80, '\xDF'));
+}
 
 // A small VT terminal of 25 rows by 80 columns that runs the display's output:
 // cursor moves, colours, the scrolling region, line feeds, UTF-8 text, and the

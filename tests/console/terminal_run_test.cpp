@@ -184,15 +184,7 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
 
 // The screen of a run under way: title, bars, window and progress.
 void run_screen(Console& c) {
-  c.clear_screen();
-  c.locate(4, 1);
-  c.set_colours(14, 0);
-  c.print(std::string(19, ' ') + "LISTOMAT attribution");
-  c.locate(6, 1);
-  c.set_colours(0, 1);
-  c.draw(std::string(80, '\xDC'));
-  c.locate(18, 1);
-  c.draw(std::string(80, '\xDF'));
+  draw_title_block(c);
   c.set_colours(15, 0);
   c.set_window(7, 17);
   for (int area = 1; area <= 14; ++area) c.print("File Area: " + std::to_string(area) + "  SORTING!");

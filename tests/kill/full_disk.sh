@@ -20,22 +20,8 @@
 # Usage: full_disk.sh LISTOMAT BOARD_DIR AREAS_TOOL
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 LISTOMAT BOARD_DIR AREAS_TOOL" >&2
-  exit 2
-fi
-listomat=$1
-board_source=$2
-areas_tool=$3
-# The runs start from the board's BBS directory: the path must hold there.
-case $listomat in /*) ;; *) listomat=$PWD/$listomat ;; esac
-for tool in "$listomat" "$areas_tool"; do
-  [ -x "$tool" ] || { echo "full-disk: $tool is not an executable" >&2; exit 2; }
-done
-[ -f "$board_source/BBS/LISTOMAT.CFG" ] || {
-  echo "full-disk: no board at $board_source (BBS/LISTOMAT.CFG missing)" >&2
-  exit 2
-}
+source "$(dirname "${BASH_SOURCE[0]}")/board_arguments.sh"
+read_board_arguments full-disk "$@"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "full-disk: skipped: mounting a small tmpfs needs root, and this runs as $(id -un)"

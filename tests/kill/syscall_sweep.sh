@@ -72,22 +72,8 @@
 # faulted run left it and both logs in DIR/<case>.
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 LISTOMAT BOARD_DIR AREAS_TOOL" >&2
-  exit 2
-fi
-listomat=$1
-board_source=$2
-areas_tool=$3
-# The runs start from the board's BBS directory: the path must hold there.
-case $listomat in /*) ;; *) listomat=$PWD/$listomat ;; esac
-for tool in "$listomat" "$areas_tool"; do
-  [ -x "$tool" ] || { echo "syscall-sweep: $tool is not an executable" >&2; exit 2; }
-done
-[ -f "$board_source/BBS/LISTOMAT.CFG" ] || {
-  echo "syscall-sweep: no board at $board_source (BBS/LISTOMAT.CFG missing)" >&2
-  exit 2
-}
+source "$(dirname "${BASH_SOURCE[0]}")/board_arguments.sh"
+read_board_arguments syscall-sweep "$@"
 limit=${LISTOMAT_SWEEP_LIMIT:-12}
 jobs=${LISTOMAT_SWEEP_JOBS:-$(nproc)}
 if ! [ "$limit" -ge 0 ] 2>/dev/null || ! [ "$jobs" -ge 1 ] 2>/dev/null; then
