@@ -23,6 +23,8 @@ struct AreaNames {
   std::string directory;
   std::string listing;
   std::string backup;
+  // LISTOMA3.TMP: the run no longer writes it (the chunks merge straight
+  // into the new listing), but a put-back removes one left behind.
   std::string repass;
 };
 

@@ -11,7 +11,6 @@ constexpr int kListing = 3;        // the new SFFILES.BBS (written); read back f
 constexpr int kBackup = 4;         // FILE_LST.OLD, read
 constexpr int kChunk1 = 5;         // the first chunk of a large listing
 constexpr int kChunk2 = 6;         // the second chunk
-constexpr int kRepass = 7;         // LISTOMA3.TMP, the merged chunks
 constexpr int kProgress = 8;       // LISTOMAT.RUN, the in-progress record
 constexpr int kCdromListing = 9;   // a CD-ROM area's ready-made listing, read
 constexpr int kMaster = 10;        // the master list, written for the whole run
@@ -19,6 +18,6 @@ constexpr int kMasterHeader = 11;  // the master header file, read
 constexpr int kUpload = 12;        // a listing that arrived during the sort, read
 
 // The channels that belong to an area between its move and its finish.
-constexpr int kAreaChannels[] = {kListing, kBackup, kChunk1, kChunk2, kRepass, kUpload};
+constexpr int kAreaChannels[] = {kListing, kBackup, kChunk1, kChunk2, kUpload};
 
 }  // namespace listomat::channel

@@ -1,6 +1,6 @@
 // The chunk merge: a listing loaded in two chunks is merged from the two
-// sorted chunk files into the re-pass file, which is then passed once more
-// into the new listing to drop empty lines and break long entries into lines.
+// sorted chunk files into the new listing, empty lines dropped and long
+// entries broken into lines on the way.
 #pragma once
 
 #include "resort/area_work.h"

@@ -104,11 +104,10 @@ void ListingResort::prepare(PreparedArea& p) {
   } catch (...) {
     // Whatever stopped it, the area's turn sorts it again step by step and
     // meets it there, as a run without preparing would. What it made goes:
-    // its new listing and slot, and the chunk and re-pass files it held.
+    // its new listing and slot, and the chunk files it held.
     ch.shut_down();
     if (work.chunk_files.owns_lock()) {
-      const std::string* temporaries[] = {&names.repass, &settings_.chunk_files[0],
-                                          &settings_.chunk_files[1]};
+      const std::string* temporaries[] = {&settings_.chunk_files[0], &settings_.chunk_files[1]};
       for (const std::string* temporary : temporaries) {
         try {
           FileSystem& fs = channels_.file_system();
@@ -172,7 +171,6 @@ bool ListingResort::take_turn(PreparedArea& p) {
   Channels& ch = channels_;
   AreaWork work(ch, console_, settings_, record_, p.area, chunk_files_);
   const AreaNames& names = work.names;
-  (void)ch.stat(names.repass);  // one host name at most
 
   // The move's own look at the listing and the backup: a listing that is no
   // longer the file that was read leaves the area as it is, for the steps.

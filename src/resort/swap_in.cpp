@@ -24,7 +24,6 @@ FileInfo look_before_moving(AreaWork& work) {
     if (error.failure() == DosFailure::Interrupted) throw;
     throw DosError(error.failure(), move);
   }
-  (void)ch.stat(names.repass);  // one host name at most
   return listing;
 }
 

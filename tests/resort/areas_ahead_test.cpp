@@ -156,7 +156,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       ASSERT_EQ(want.status, c.status) << want.log;
 
       // Prepared ahead, it comes once area 5's new listing is made, just as
-      // its turn begins (its look at its re-pass file).
+      // its turn begins (as it moves the listing aside).
       MemoryBoard board;
       make_board(board, "");
       board.options = sequential();
@@ -169,7 +169,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       bool changed = false;
       watching.set_hook([&](long, const std::string& what) {
         if (what == "close C:\\A5\\.~SFFILES.BBS.lmtmp") prepared = true;
-        if (prepared && !changed && what == "stat C:\\A5\\LISTOMA3.TMP") {
+        if (prepared && !changed && what == "rename C:\\A5\\SFFILES.BBS C:\\A5\\FILE_LST.OLD") {
           changed = true;
           c.change(board.fs, replaced);
         }

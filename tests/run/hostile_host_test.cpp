@@ -428,14 +428,12 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
     const char* planted;  // below the board
     const char* target;   // below the directory outside the drive
   } cases[] = {
-      {"re-pass file", "FILES/LISTOMA3.TMP", "VICTIM"},
       {"first chunk file", "BBS/LISTOMA1.TMP", "VICTIM"},
       {"second chunk file", "BBS/LISTOMA2.TMP", "VICTIM"},
       {"chunk file, lower-case name", "BBS/listoma1.tmp", "VICTIM"},
       {"temporary of the new listing", "FILES/.~SFFILES.BBS.lmtmp", "VICTIM"},
       {"temporary of the master list", "BBS/.~ALLFILES.TXT.lmtmp", "VICTIM"},
       {"temporary of the in-progress record", "BBS/.~LISTOMAT.RUN.lmtmp", "VICTIM"},
-      {"re-pass file, link to nothing yet", "FILES/LISTOMA3.TMP", "NEW"},
       {"temporary of the new listing, link to nothing yet", "FILES/.~SFFILES.BBS.lmtmp", "NEW"},
       {"backup of the night before", "FILES/FILE_LST.OLD", "VICTIM"},
       {"master list of the night before", "BBS/ALLFILES.TXT", "VICTIM"},
@@ -475,7 +473,7 @@ TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
       {"as the listing moves", "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD", "",
        true},
       {"while spilling", "open C:\\BBS\\LISTOMA2.TMP create", "", false},
-      {"while merging", "open C:\\FILES\\LISTOMA3.TMP create", "", false},
+      {"while merging", "open C:\\BBS\\LISTOMA1.TMP read", "", false},
       {"before the new listing takes its name", "stat C:\\FILES\\FILE_LST.OLD",
        "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD", true},
   };
