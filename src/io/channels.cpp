@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "io/dos_error.h"
 
@@ -55,6 +56,37 @@ struct NextByte {
   }
 };
 
+// Bytes held in memory, read as a file; nothing else can be done with them.
+class HeldBytes final : public File {
+ public:
+  explicit HeldBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(char* buf, std::size_t n) override {
+    const std::size_t k = read_at(at_, buf, n);
+    at_ += k;
+    return k;
+  }
+  std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) override {
+    if (pos >= bytes_.size()) return 0;
+    const std::size_t k = std::min<std::uint64_t>(n, bytes_.size() - pos);
+    std::memcpy(buf, bytes_.data() + pos, k);
+    return k;
+  }
+  std::uint64_t size() override { return bytes_.size(); }
+  void seek(std::uint64_t pos) override { at_ = pos; }
+  void write(const char*, std::size_t) override { refuse(); }
+  void truncate(std::uint64_t) override { refuse(); }
+  void sync() override {}
+  void sync_data() override {}
+  FileId id() override { return {}; }
+  void take_attributes(const FileInfo&) override { refuse(); }
+  void close() override {}
+
+ private:
+  [[noreturn]] static void refuse() { throw DosError(DosFailure::AccessError); }
+  std::string bytes_;
+  std::uint64_t at_ = 0;
+};
+
 }  // namespace
 
 struct Channels::Channel {
@@ -78,6 +110,8 @@ struct Channels::Channel {
   NextByte cr, lf, nul, z;
   // Writing: bytes not yet handed to the file.
   std::string out;
+  bool keep = false;  // writing: `out` keeps every byte, for take_copy()
+  std::size_t out_written = 0;  // of them, handed to the file
 };
 
 Channels::Channels(FileSystem& fs, DosCwd cwd) : fs_(fs), cwd_(std::move(cwd)) {}
@@ -231,9 +265,15 @@ void Channels::open(int channel, std::string_view path, ChannelMode mode,
 }
 
 void Channels::flush_out(Channel& c) {
-  if (c.out.empty()) return;
-  c.file->write(c.out.data(), c.out.size());
-  c.out.clear();
+  if (c.out.size() == c.out_written) return;
+  c.file->write(c.out.data() + c.out_written, c.out.size() - c.out_written);
+  // A copy kept is the buffer itself: its bytes stay, only what follows
+  // them goes to the file next time.
+  if (c.keep) {
+    c.out_written = c.out.size();
+  } else {
+    c.out.clear();
+  }
   c.on_disk = false;
   if (c.mode == ChannelMode::Record) c.unsynced = true;
 }
@@ -486,14 +526,53 @@ std::uint64_t Channels::bytes_read(int channel) {
 void Channels::write(int channel, std::string_view text) {
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
+  if (c.out.capacity() < kBufferSize) c.out.reserve(kBufferSize);
   c.out.append(text);
-  if (c.out.size() >= kBufferSize) {
+  if (c.out.size() - c.out_written >= kBufferSize) {
     try {
       flush_out(c);
     } catch (const DosError& e) {
       fail(e, "write " + c.path);
     }
   }
+}
+
+void Channels::keep_copy(int channel) {
+  Channel& c = get(channel, "write");
+  if (c.keep) return;
+  try {
+    flush_out(c);  // what came before is not in the copy
+  } catch (const DosError& e) {
+    fail(e, "write " + c.path);
+  }
+  c.keep = true;
+}
+
+std::string Channels::take_copy(int channel) {
+  Channel& c = get(channel, "write");
+  try {
+    flush_out(c);
+  } catch (const DosError& e) {
+    fail(e, "write " + c.path);
+  }
+  c.keep = false;
+  c.out_written = 0;
+  return std::exchange(c.out, std::string());
+}
+
+void Channels::open_copy(int channel, std::string_view path, std::string bytes) {
+  std::string where = "open " + std::string(path) + mode_words(ChannelMode::Read);
+  check_interrupt("", where);
+  if (channel < 1 || channel > 255 || channels_[static_cast<std::size_t>(channel)]) {
+    fail(DosError(DosFailure::FileAlreadyOpen), where);
+  }
+  auto c = std::make_unique<Channel>();
+  c->mode = ChannelMode::Read;
+  c->path = normalise(path);
+  // No host file: a place no name reaches, so it is never "already open".
+  c->who.host_path = "(held in memory) " + c->path;
+  c->file = std::make_unique<HeldBytes>(std::move(bytes));
+  channels_[static_cast<std::size_t>(channel)] = std::move(c);
 }
 
 void Channels::write_at(int channel, std::uint64_t position, std::string_view bytes,
@@ -541,7 +620,7 @@ std::string Channels::read_record(int channel, std::uint64_t number) {
 std::uint64_t Channels::length(int channel) {
   Channel& c = get(channel, "length");
   try {
-    return c.file->size() + c.out.size();
+    return c.file->size() + (c.out.size() - c.out_written);
   } catch (const DosError& e) {
     fail(e, "length of " + c.path);
   }

@@ -74,6 +74,15 @@ class Channels {
   // takes its name (by default those of the file it replaces, if any).
   void keep_attributes_of(int channel, const FileInfo& like);
 
+  // A file being written keeps a copy of every byte written to it from now
+  // on, for take_copy(): so what is made of a new file needs no reading back.
+  void keep_copy(int channel);
+  std::string take_copy(int channel);
+  // Opens for reading bytes held in memory (a copy kept of a file written)
+  // under the name of the file they are a copy of: read by the same line
+  // rules as the file itself, with no file operation.
+  void open_copy(int channel, std::string_view path, std::string bytes);
+
   // While held, a pending interrupt does not stop file operations: the
   // put-back of an area cut short must run after an interrupt too.
   void hold_interrupts(bool held) { interrupts_held_ = held; }

@@ -47,6 +47,7 @@ struct SortRound {
   int uploads = 0;  // listings that appeared under the name, set aside
   long first_backup_lines = -1;
   LoadedLines loaded;
+  std::string written;  // a copy of the bytes of the listing that took the name
 };
 
 ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecord& record,
@@ -78,6 +79,7 @@ void ListingResort::prepare(PreparedArea& p) {
     p.new_listing = hidden_name(ch.normalise(names.listing), "lmtmp");
     ch.open(channel::kBackup, names.listing, ChannelMode::Read);
     ch.open(channel::kListing, p.new_listing, ChannelMode::Scratch);
+    if (settings_.master_text) ch.keep_copy(channel::kListing);
     ch.keep_attributes_of(channel::kListing, p.listing);
     p.entry.sorted = ch.file_id(channel::kListing);
     p.slot = record_.take_slot();
@@ -91,15 +93,11 @@ void ListingResort::prepare(PreparedArea& p) {
       merge_chunks(work);
     }
     ch.flush_to_disk(channel::kListing);
+    std::string written = ch.take_copy(channel::kListing);
     ch.close(channel::kListing);
     p.bytes_read = ch.bytes_read(channel::kBackup);
     ch.close(channel::kBackup);
-    if (settings_.master_text) {
-      // From the new listing's own bytes, as reading it back would give.
-      ch.open(channel::kListing, p.new_listing, ChannelMode::Read);
-      p.master_text = settings_.master_text(ch, channel::kListing);
-      ch.close(channel::kListing);
-    }
+    if (settings_.master_text) p.master_text = lay_out(ch, names, std::move(written));
     p.ready = true;
   } catch (...) {
     // Whatever stopped it, the area's turn sorts it again step by step and
@@ -162,7 +160,21 @@ std::optional<std::string> ListingResort::resort(const Area& area) {
   SortRound round;
   sort_until_named(work, round);
   finish(work, round);
-  return std::nullopt;
+  return master_text_of(work, round);
+}
+
+// The master list's text of the listing that took the name, from the copy
+// kept of its bytes: what reading it back would give, with no reading.
+std::string ListingResort::lay_out(Channels& ch, const AreaNames& names, std::string bytes) {
+  ch.open_copy(channel::kListing, names.listing, std::move(bytes));
+  std::string text = settings_.master_text(ch, channel::kListing);
+  ch.close(channel::kListing);
+  return text;
+}
+
+std::optional<std::string> ListingResort::master_text_of(AreaWork& work, SortRound& round) {
+  if (!settings_.master_text) return std::nullopt;
+  return lay_out(work.channels, work.names, std::move(round.written));
 }
 
 // The turn of a prepared area. False, having changed nothing, when the
@@ -218,10 +230,11 @@ bool ListingResort::take_turn(PreparedArea& p) {
   }
   ch.remove(p.new_listing);
   p.new_listing.clear();
-  p.master_text.reset();  // made from a listing that does not take the name
   sort_again(work, round, arrived);
   sort_until_named(work, round);
   finish(work, round);
+  // Made from a listing that did not take the name: made again.
+  p.master_text = master_text_of(work, round);
   return true;
 }
 
@@ -251,6 +264,7 @@ void ListingResort::sort_until_named(AreaWork& work, SortRound& round) {
     bool arrived = false;
     if (!grown) {
       ch.close(channel::kBackup);
+      round.written = settings_.master_text ? ch.take_copy(channel::kListing) : std::string();
       try {
         ch.close(channel::kListing, Replace::No);
         return;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "board/area_names.h"
 #include "board/area_record.h"
 #include "console/console.h"
 #include "io/channels.h"
@@ -41,7 +42,8 @@ struct ResortSettings {
   StoreBudget budget;             // what the run's own texts take of the entry store
   int preparing_threads = 0;      // 0: areas prepared ahead run on the run's thread
   // Reads a listing open on the channel into the text the master list
-  // takes of it; an area prepared ahead has it made on its own thread.
+  // takes of it; it is given a copy of the new listing's bytes, so nothing
+  // is read back, and an area prepared ahead has it made on its own thread.
   std::function<std::string(Channels&, int channel)> master_text;
 };
 
@@ -63,8 +65,9 @@ class ListingResort {
   std::size_t ahead() const { return prepared_.size(); }
   bool is_ahead(long number) const { return prepared_.count(number) != 0; }
 
-  // Sorts the area's listing and returns the master list's text of it when
-  // that was made ahead. A failure, a stop or an interrupt leaves the area in
+  // Sorts the area's listing and returns the master list's text of the new
+  // listing (when the settings say how to make it), made from the bytes
+  // written. A failure, a stop or an interrupt leaves the area in
   // progress, for put_back_area_in_progress().
   std::optional<std::string> resort(const Area& area);
 
@@ -87,6 +90,8 @@ class ListingResort {
   void sort_until_named(AreaWork& work, SortRound& round);
   void sort_again(AreaWork& work, SortRound& round, bool arrived);
   void finish(AreaWork& work, const SortRound& round);
+  std::string lay_out(Channels& ch, const AreaNames& names, std::string bytes);
+  std::optional<std::string> master_text_of(AreaWork& work, SortRound& round);
 
   Channels& channels_;
   Console& console_;

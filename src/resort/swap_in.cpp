@@ -40,6 +40,7 @@ ProgressSlot progress_slot_for(const AreaWork& work, const FileInfo& listing) {
 void begin_new_listing(AreaWork& work, AreaInProgress& area) {
   Channels& ch = work.channels;
   ch.open(channel::kListing, area.names.listing, ChannelMode::Write);
+  if (work.settings.master_text) ch.keep_copy(channel::kListing);
   area.slot.sorted = ch.file_id(channel::kListing);
   work.record.write(area.slot_index, area.slot);
 }

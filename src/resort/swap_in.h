@@ -1,5 +1,5 @@
-// The listing swap-in: the listing, its backup and the re-pass file are
-// looked at before anything moves; then the new listing is opened (channel 3,
+// The listing swap-in: the listing and its backup are looked at before
+// anything moves; then the new listing is opened (channel 3,
 // under a hidden name until it is finished), the in-progress record written,
 // SFFILES.BBS moved aside to FILE_LST.OLD under the backup policy, and the
 // backup opened as the source (channel 4).
@@ -14,8 +14,8 @@
 namespace listomat {
 
 // What the swap-in looks at before anything moves: the listing (which must
-// be a plain file), its backup (a plain file if there is one) and the re-pass
-// file, each with one host name at most. Returns what the listing is.
+// be a plain file) and its backup (a plain file if there is one), each with
+// one host name at most. Returns what the listing is.
 FileInfo look_before_moving(AreaWork& work);
 
 // The record's entry for the area whose listing is `listing`.
@@ -31,8 +31,9 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress);
 void move_aside(AreaWork& work, AreaInProgress& area,
                 const FileSystem::RenameVet& vet = {});
 
-// Opens a new listing on channel 3 and writes the record that names it; used
-// again when uploads call for the area to be sorted once more.
+// Opens a new listing on channel 3 (keeping a copy of its bytes for the
+// master list's text when the run wants one) and writes the record that
+// names it; used again when uploads call for the area to be sorted once more.
 void begin_new_listing(AreaWork& work, AreaInProgress& area);
 
 }  // namespace listomat

@@ -55,6 +55,19 @@ TEST(ChannelLines, ReadingFollowsTheLineRules) {
     ch.open(4, "l.txt", ChannelMode::Read);
     EXPECT_EQ(read_all_lines(ch, 4), c.lines) << c.name;
     EXPECT_THROW(ch.read_line(4), DosError) << c.name << ": reading past the end";
+
+    // The copy kept of a file written holds its bytes and reads the same,
+    // and it keeps no name from being opened.
+    ch.open(3, "new.txt", ChannelMode::Write);
+    ch.keep_copy(3);
+    ch.write(3, c.bytes);
+    std::string copy = ch.take_copy(3);
+    ch.close(3);
+    EXPECT_EQ(copy, f.fs.get("C:\\BBS\\NEW.TXT")) << c.name;
+    ch.open_copy(5, "new.txt", std::move(copy));
+    EXPECT_EQ(read_all_lines(ch, 5), c.lines) << c.name << ", from the copy";
+    EXPECT_THROW(ch.read_line(5), DosError) << c.name << ": reading past the end of the copy";
+    EXPECT_NO_THROW(ch.open(6, "new.txt", ChannelMode::Write)) << c.name;
   }
 }
 

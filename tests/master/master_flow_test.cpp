@@ -137,21 +137,24 @@ TEST(MasterFlow, StopsOfTheMasterListAndTheCdromCopy) {
   }
 }
 
-TEST(MasterFlow, NewListingThatCannotBeReadBackIsTheMergeFailedStop) {
+TEST(MasterFlow, MasterListThatCannotBeWrittenIsTheMergeFailedStop) {
   MemoryBoard b = three_area_board();
   b.prepare();
+  b.fs.put(kMaster, "old master\r\n");
   FaultyFileSystem faulty(b.fs);
   faulty.set_hook([](long, const std::string& what) {
-    if (what == "open C:\\THREE\\SFFILES.BBS read") throw DosError(DosFailure::DiskNotReady);
+    if (what == "write C:\\BBS\\.~ALLFILES.TXT.lmtmp") throw DosError(DosFailure::DiskNotReady);
   });
   RunResult r = b.run_through(faulty);
   EXPECT_EQ(r.status, 5);
-  EXPECT_NE(r.log.find("Disk not ready: open C:\\THREE\\SFFILES.BBS for reading\n"
+  EXPECT_NE(r.log.find("Disk not ready: close C:\\BBS\\ALLFILES.TXT\n"
                        "Merging has failed!\n\nPlease contact the author for software support!\n"),
             std::string::npos)
       << r.log;
-  // Area three was finished before its append: its listing stays re-sorted.
+  // The areas were finished before: their listings stay re-sorted, and the
+  // master list of the night before stays whole.
   EXPECT_EQ(b.listing("C:\\THREE\\"), crlf({"== Area three ==", "C.ZIP 3 see"}));
+  EXPECT_EQ(b.fs.get(kMaster), "old master\r\n");
 }
 
 TEST(MasterFlow, MissingCdromListingAtTheStartKeepsThePreviousMasterList) {
