@@ -345,6 +345,23 @@ void Channels::close(int channel, Replace replace) {
   }
 }
 
+void Channels::close_without_flush(int channel) {
+  Channel& c = get(channel, "close");
+  if (c.mode != ChannelMode::Read && c.mode != ChannelMode::Record) {
+    close(channel);
+    return;
+  }
+  const std::string where = "close " + c.path;
+  check_interrupt("", where);
+  std::unique_ptr<Channel> owned = std::move(channels_[static_cast<std::size_t>(channel)]);
+  try {
+    flush_out(*owned);
+    owned->file->close();
+  } catch (const DosError& e) {
+    fail(e, where);
+  }
+}
+
 void Channels::discard(int channel) noexcept {
   if (!is_open(channel)) return;
   std::unique_ptr<Channel> owned = std::move(channels_[static_cast<std::size_t>(channel)]);

@@ -52,6 +52,9 @@ class Channels {
   // "File already exists" when the name was taken meanwhile, and the new
   // bytes are dropped.
   void close(int channel, Replace replace = Replace::Yes);
+  // Closes a file read or rewritten in place without putting its last
+  // changes on disk, for a file that is removed next.
+  void close_without_flush(int channel);
   // A file being written: its bytes go to disk now, with the owner and
   // permissions it is to keep, so that close() has only its name left to
   // give it and the caller may look around just before. A scratch file so

@@ -79,7 +79,9 @@ std::optional<std::vector<std::pair<int, ProgressSlot>>> ProgressRecord::read_le
 
 void ProgressRecord::remove() {
   const std::lock_guard<std::mutex> guard(mutex_);
-  if (channels_.is_open(channel::kProgress)) channels_.close(channel::kProgress);
+  // Its last slots emptied need no flush: the file goes, and a record that
+  // outlives a power cut names areas the next run knows by their files.
+  if (channels_.is_open(channel::kProgress)) channels_.close_without_flush(channel::kProgress);
   slots_.assign(kRecordSlots, empty_progress_slot());
   taken_.assign(kRecordSlots, false);
   if (channels_.exists(path_)) channels_.remove(path_);

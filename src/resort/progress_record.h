@@ -47,7 +47,7 @@ class ProgressRecord {
   // their slots, or nothing when there is no record. The file stays until
   // remove().
   std::optional<std::vector<std::pair<int, ProgressSlot>>> read_left_over();
-  // Closes the record and removes its file.
+  // Lets the record go and removes its file.
   void remove();
   // At a stop: removes the file when this run wrote it and no area it names
   // is left unfinished; a record this run did not write belongs to another
