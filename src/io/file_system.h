@@ -120,6 +120,15 @@ class FileSystem {
   // lives; "Permission denied" when another run holds it.
   virtual std::unique_ptr<Lock> lock(const std::string& path) = 0;
 
+  // For a look at many names that changes none of them: while the returned
+  // object lives, what a file system read of a directory for one name may
+  // answer the others in it, on this thread. By default nothing is kept.
+  class ReadOnce {
+   public:
+    virtual ~ReadOnce() = default;
+  };
+  virtual std::unique_ptr<ReadOnce> read_each_directory_once() { return nullptr; }
+
   bool exists(const std::string& path) { return stat(path).exists; }
 };
 

@@ -148,6 +148,13 @@ void HostFileSystem::sync_directory(const std::string& directory) {
   }
 }
 
+std::unique_ptr<FileSystem::ReadOnce> HostFileSystem::read_each_directory_once() {
+  struct Held : ReadOnce {
+    HostNames::ReadOnce once;
+  };
+  return std::make_unique<Held>();
+}
+
 FileInfo HostFileSystem::stat(const std::string& path) {
   return info_of(names_.locate(path));
 }

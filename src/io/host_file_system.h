@@ -28,6 +28,7 @@ class HostFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
+  std::unique_ptr<ReadOnce> read_each_directory_once() override;
 
   // Where a DOS path lies on the host.
   HostNames::Location locate(const std::string& path) { return names_.locate(path); }

@@ -60,12 +60,20 @@ class DirectoryReader {
   std::size_t at_ = 0;
 };
 
+thread_local HostNames::ReadOnce* t_read_once = nullptr;
+
 // Every 8.3 host name in `dir` whose letters match `dos_name`, in byte order.
 std::vector<std::string> matching_entries(const std::string& dir, const std::string& dos_name) {
   std::vector<std::string> found;
-  DirectoryReader reader(dir);
-  while (const auto name = reader.next()) {
-    if (is_valid_8_3(*name) && same_letters(*name, dos_name)) found.emplace_back(*name);
+  if (HostNames::ReadOnce* once = HostNames::ReadOnce::current()) {
+    for (const std::string& name : once->names_in(dir)) {
+      if (same_letters(name, dos_name)) found.push_back(name);
+    }
+  } else {
+    DirectoryReader reader(dir);
+    while (const auto name = reader.next()) {
+      if (is_valid_8_3(*name) && same_letters(*name, dos_name)) found.emplace_back(*name);
+    }
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -89,6 +97,23 @@ std::vector<std::string> components_of(const std::string& path) {
 }
 
 }  // namespace
+
+HostNames::ReadOnce::ReadOnce() : outer_(t_read_once) { t_read_once = this; }
+
+HostNames::ReadOnce::~ReadOnce() { t_read_once = outer_; }
+
+HostNames::ReadOnce* HostNames::ReadOnce::current() { return t_read_once; }
+
+const std::vector<std::string>& HostNames::ReadOnce::names_in(const std::string& dir) {
+  const auto known = read_.find(dir);
+  if (known != read_.end()) return known->second;
+  std::vector<std::string> names;
+  DirectoryReader reader(dir);
+  while (const auto name = reader.next()) {
+    if (is_valid_8_3(*name)) names.emplace_back(*name);
+  }
+  return read_.emplace(dir, std::move(names)).first->second;
+}
 
 std::string join_host_path(const std::string& dir, const std::string& name) {
   std::string path = dir;
@@ -140,7 +165,16 @@ std::string HostNames::real_directory(const std::string& dir) {
     if (const std::string* known = real_directories_.find(dir)) return *known;
   }
   std::string resolved = dir;
-  if (char* real = ::realpath(dir.c_str(), nullptr)) {
+  // A plain directory (no link) lies where its parent's real path says: one
+  // look at it, where resolving the whole path looks at every component.
+  const std::size_t slash = dir.rfind('/');
+  const std::string_view last =
+      slash == std::string::npos ? std::string_view() : std::string_view(dir).substr(slash + 1);
+  struct stat st {};
+  if (slash != std::string::npos && slash > 0 && !last.empty() && last != "." && last != ".." &&
+      ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    resolved = join_host_path(real_directory(dir.substr(0, slash)), std::string(last));
+  } else if (char* real = ::realpath(dir.c_str(), nullptr)) {
     resolved = real;
     std::free(real);
   }

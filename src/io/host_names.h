@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "io/drive_map.h"
 
@@ -48,6 +49,25 @@ class HostNames {
   std::string locate_directory(const std::string& path);
   // The real path of a host directory, links resolved (once per directory).
   std::string real_directory(const std::string& dir);
+
+  // While an object of this kind lives, each directory this thread reads
+  // for its names is read once: a look at many names that changes none.
+  class ReadOnce {
+   public:
+    ReadOnce();
+    ~ReadOnce();
+    ReadOnce(const ReadOnce&) = delete;
+    ReadOnce& operator=(const ReadOnce&) = delete;
+
+    // The 8.3 names in `dir`, read the first time they are asked for.
+    const std::vector<std::string>& names_in(const std::string& dir);
+    // The one held on this thread, if any.
+    static ReadOnce* current();
+
+   private:
+    std::unordered_map<std::string, std::vector<std::string>> read_;
+    ReadOnce* outer_;
+  };
 
   const DriveMap& drives() const { return drives_; }
 

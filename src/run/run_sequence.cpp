@@ -97,6 +97,8 @@ void check_master_list_is_its_own(RunState& state) {
       case AreaRoute::Resort: {
         writes = true;
         const AreaNames area_names(area_directory(record));
+        // The three names lie in one directory: it is read once for them.
+        const auto once = ch.file_system().read_each_directory_once();
         for (const std::string* name : {&area_names.listing, &area_names.backup, &area_names.repass}) {
           look_at(*name);
         }

@@ -223,6 +223,33 @@ TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {
   EXPECT_TRUE(same_file(both.stat("C:\\FILES\\NEW.TXT"), both.stat("D:\\NEW.TXT")));
   EXPECT_FALSE(same_file(both.stat("C:\\FILES\\NEW.TXT"), both.stat("D:\\SFFILES.BBS")));
   EXPECT_FALSE(fs->stat("C:\\FILES\\NONE").exists);
+
+  // A missing file is placed by the real path of its directory, through a
+  // link on the way and below it.
+  fsys::create_directories(tmp.path() + "/d/SUB");
+  fsys::create_directory_symlink(tmp.path() + "/d", c("LINKED"));
+  DriveMap linked;
+  linked.add('C', tmp.path() + "/c");
+  linked.add('D', tmp.path() + "/d");
+  HostFileSystem through(linked);
+  EXPECT_TRUE(same_file(through.stat("C:\\LINKED\\SUB\\NEW.TXT"), through.stat("D:\\SUB\\NEW.TXT")));
+  EXPECT_TRUE(same_file(through.stat("C:\\LINKED\\NEW.TXT"), through.stat("D:\\NEW.TXT")));
+  EXPECT_FALSE(same_file(through.stat("C:\\FILES\\NEW.TXT"), through.stat("D:\\NEW.TXT")));
+}
+
+TEST_F(HostFileSystemTest, ALookHeldReadsEachDirectoryOnce) {
+  {
+    const auto once = fs->read_each_directory_once();
+    EXPECT_FALSE(fs->stat("C:\\FILES\\FILE_LST.OLD").exists);
+    // Made meanwhile under another spelling: the look still answers from
+    // the directory as it first read it.
+    put_host(c("FILES/file_lst.old"), "backup");
+    put_host(c("FILES/listoma3.tmp"), "leftover");
+    EXPECT_FALSE(fs->stat("C:\\FILES\\LISTOMA3.TMP").exists);
+    EXPECT_TRUE(fs->stat("C:\\FILES\\SFFILES.BBS").exists);
+  }
+  EXPECT_TRUE(fs->stat("C:\\FILES\\FILE_LST.OLD").exists);
+  EXPECT_TRUE(fs->stat("C:\\FILES\\LISTOMA3.TMP").exists);
 }
 
 TEST_F(HostFileSystemTest, AFileTakesTheAttributesOfAnother) {

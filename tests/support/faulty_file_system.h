@@ -62,6 +62,9 @@ class FaultyFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
+  std::unique_ptr<ReadOnce> read_each_directory_once() override {
+    return inner_.read_each_directory_once();
+  }
 
  private:
   friend class FaultyFile;
