@@ -191,7 +191,7 @@ class AreasAhead {
   struct Upcoming {
     Area area;
     AreaRoute route = AreaRoute::Skip;
-    std::optional<std::string> host_directory;  // where the area directory lies on the host
+    std::optional<std::string> listing;  // where the listing lies on the host
   };
 
   // The next area, in order; the ones after it are prepared ahead as far as
@@ -229,19 +229,14 @@ class AreasAhead {
     for (Upcoming& u : window_) {
       const bool in_turn = std::exchange(first, false);
       if (u.route != AreaRoute::Resort) continue;
-      if (!u.host_directory) {
-        // The directory itself is looked at, not the listing's name in it,
-        // which its preparing looks up anyway.
-        Channels& ch = state_.channels;
+      if (!u.listing) {
         try {
-          std::string directory = directory_of(ch.normalise(AreaNames(u.area.directory).listing));
-          if (directory.back() != '\\') directory += '\\';
-          u.host_directory = ch.stat(directory).host_path;
+          u.listing = state_.channels.stat(AreaNames(u.area.directory).listing).host_path;
         } catch (const DosError&) {
-          u.host_directory = "";  // its turn meets what is wrong with it
+          u.listing = "";  // its turn meets what is wrong with it
         }
       }
-      const bool clear = !u.host_directory->empty() && earlier.insert(*u.host_directory).second;
+      const bool clear = !u.listing->empty() && earlier.insert(*u.listing).second;
       if (in_turn || state_.resort->is_ahead(u.area.number)) continue;
       if (state_.resort->ahead() >= static_cast<std::size_t>(state_.areas_ahead)) break;
       if (clear) state_.resort->prepare_ahead(u.area);
