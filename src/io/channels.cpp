@@ -433,10 +433,16 @@ bool Channels::at_end(int channel) {
 }
 
 std::string Channels::read_line(int channel) {
+  std::string line;
+  read_line(channel, line);
+  return line;
+}
+
+void Channels::read_line(int channel, std::string& line) {
   Channel& c = get(channel, "read");
   check_interrupt("read ", c.path);
   if (at_end(channel)) throw DosError(DosFailure::InputPastEnd, "read " + c.path);
-  std::string line;
+  line.clear();
   bool after_lf = false;
   while (fill(c)) {
     // Take the plain bytes of the buffer in one go; stop at the ones that
@@ -484,7 +490,6 @@ std::string Channels::read_line(int channel) {
     if (fill(c) && c.in[c.pos] == '\n') ++c.pos;
     break;
   }
-  return line;
 }
 
 std::string Channels::read_rest(int channel, std::size_t limit) {
@@ -611,8 +616,18 @@ void Channels::write_at(int channel, std::uint64_t position, std::string_view by
 }
 
 void Channels::write_line(int channel, std::string_view text) {
-  write(channel, text);
-  write(channel, "\r\n");
+  Channel& c = get(channel, "write");
+  check_interrupt("write ", c.path);
+  if (c.out.capacity() < kBufferSize) c.out.reserve(kBufferSize);
+  c.out.append(text);
+  c.out.append("\r\n");
+  if (c.out.size() - c.out_written >= kBufferSize) {
+    try {
+      flush_out(c);
+    } catch (const DosError& e) {
+      fail(e, "write " + c.path);
+    }
+  }
 }
 
 std::string Channels::read_record(int channel, std::uint64_t number) {

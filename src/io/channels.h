@@ -94,6 +94,8 @@ class Channels {
   bool at_end(int channel);
   // One line without its line end; "Input past end of file" at the end.
   std::string read_line(int channel);
+  // The same into `line`, whose room is used again.
+  void read_line(int channel, std::string& line);
   // Everything left up to the end of the data, as bytes; at most `limit`
   // bytes are read.
   std::string read_rest(int channel, std::size_t limit = SIZE_MAX);

@@ -32,13 +32,17 @@ void MasterList::start() {
 
 std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines) {
   std::string text;
+  // The layout indents continuation pieces: a little more than the listing.
+  const std::uint64_t size = ch.length(channel);
+  text.reserve(static_cast<std::size_t>(size + size / 4 + 64));
+  std::string line;
   for (long i = 1; i <= header_lines && !ch.at_end(channel); ++i) {
-    text += ch.read_line(channel);
+    ch.read_line(channel, line);
+    text += line;
     text += "\r\n";
   }
-  std::string line;
   while (!ch.at_end(channel)) {
-    line = ch.read_line(channel);
+    ch.read_line(channel, line);
     append_laid_out(text, line);
   }
   return text;

@@ -17,11 +17,15 @@ class MergedLines {
     if (!line.empty()) write_entry(ch_, channel::kListing, line);
   }
   void take_rest(int from) {
-    while (!ch_.at_end(from)) take(ch_.read_line(from));
+    while (!ch_.at_end(from)) {
+      ch_.read_line(from, line_);
+      take(line_);
+    }
   }
 
  private:
   Channels& ch_;
+  std::string line_;
 };
 
 // Merges chunk 1 (channel 5) and chunk 2 (channel 6) into the new listing;
@@ -48,7 +52,7 @@ void merge_into(Channels& ch) {
         out.take_rest(one);
         return;
       }
-      b = ch.read_line(two);
+      ch.read_line(two, b);
     } else {
       out.take(a);
       if (ch.at_end(one)) {
@@ -56,7 +60,7 @@ void merge_into(Channels& ch) {
         out.take_rest(two);
         return;
       }
-      a = ch.read_line(one);
+      ch.read_line(one, a);
     }
   }
 }

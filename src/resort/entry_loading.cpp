@@ -28,7 +28,7 @@ class BodyLines {
   bool next(std::string& line) {
     for (;;) {
       if (!ch_.at_end(channel_)) {
-        line = ch_.read_line(channel_);
+        ch_.read_line(channel_, line);
         ++(channel_ == channel::kBackup ? counts_.backup_lines : counts_.upload_lines);
         return true;
       }

@@ -8,6 +8,10 @@
 namespace listomat {
 
 void write_entry(Channels& channels, int channel, const std::string& entry) {
+  if (entry.size() < kLongEntry) {  // one line, as the split would give it
+    channels.write_line(channel, entry);
+    return;
+  }
   for (const std::string& line : split_long_entry(entry)) channels.write_line(channel, line);
 }
 
