@@ -25,9 +25,21 @@ class Console {
   void print(std::string_view text, bool line_end = true);
   // Decoration: on the screen only.
   void draw(std::string_view text, bool line_end = true);
-  // Texts printed and drawn between the two come in one go.
+  // Texts printed and drawn between the two come in one go; batches may
+  // lie inside one another.
   void begin_batch();
   void end_batch();
+  // A batch for as long as it lives.
+  class Batch {
+   public:
+    explicit Batch(Console& console) : console_(console) { console_.begin_batch(); }
+    ~Batch() { console_.end_batch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Console& console_;
+  };
   void bell();
   void tone(int frequency_hz, int ticks);
   // 1 second is 18 ticks, 3 seconds 55, as the board's clock counts them.

@@ -4,11 +4,7 @@ namespace listomat {
 
 void HeldLines::show_on(Console& console) const {
   // They tell of steps already done, so they go out together.
-  struct Batch {
-    Console& console;
-    explicit Batch(Console& c) : console(c) { console.begin_batch(); }
-    ~Batch() { console.end_batch(); }
-  } batch(console);
+  const Console::Batch batch(console);
   for (const Held& h : held_) {
     if (h.logged) {
       console.print(h.text, h.line_end);

@@ -36,12 +36,12 @@ class LogDisplay : public Display {
     }
     // Flushed at once, so a log being watched shows a step as it starts;
     // the lines of a batch, which tell of steps already done, together.
-    if (!batching_) flush();
+    if (batching_ == 0) flush();
   }
 
   void on_batch(bool begin) override {
-    batching_ = begin;
-    if (!begin) flush();
+    batching_ += begin ? 1 : -1;
+    if (batching_ == 0) flush();
   }
 
   void bell() override {}
@@ -90,7 +90,7 @@ class LogDisplay : public Display {
   std::FILE* err_;
   Charset charset_;
   bool open_line_ = false;
-  bool batching_ = false;
+  int batching_ = 0;  // batches begun and not yet ended
   bool failed_ = false;
 };
 

@@ -264,6 +264,10 @@ void walk_areas(RunState& state) {
         ++state.areas_copied;
         break;
       case AreaRoute::Resort: {
+        // The turn of an area prepared ahead is short: its lines go out
+        // together at its end, or at whatever ends it.
+        std::optional<Console::Batch> batch;
+        if (state.resort->is_ahead(area.number)) batch.emplace(state.console);
         const std::optional<std::string> laid_out = state.resort->resort(area);
         state.master->append_area(area, laid_out ? &*laid_out : nullptr);
         ++state.areas_resorted;

@@ -216,6 +216,21 @@ TEST_F(LogDisplayTest, ALineIsWrittenAtOnceAndABatchAtItsEnd) {
   EXPECT_EQ(written(), "Renaming one.\nReading File Area 2 listing.\nSaving... DONE!\n");
   console->print("SORTING DONE!");
   EXPECT_EQ(written(), "Renaming one.\nReading File Area 2 listing.\nSaving... DONE!\nSORTING DONE!\n");
+  // A batch inside another (an area's held lines inside its turn) comes out
+  // with the outer one.
+  const std::string before = written();
+  {
+    const Console::Batch turn(*console);
+    console->print("Renaming three.");
+    {
+      const Console::Batch held(*console);
+      console->print("Reading File Area 3 listing.");
+    }
+    console->print("File Area: 3  SORTING DONE!");
+    EXPECT_EQ(written(), before);
+  }
+  EXPECT_EQ(written(), before + "Renaming three.\nReading File Area 3 listing.\n"
+                                "File Area: 3  SORTING DONE!\n");
   finish();
 }
 
