@@ -773,6 +773,19 @@ FileInfo Channels::stat(std::string_view path) {
   }
 }
 
+FileInfo Channels::stat_directory(std::string_view directory) {
+  std::string where = "look for " + std::string(directory);
+  check_interrupt("", where);
+  try {
+    std::string p = normalise(directory);
+    where = "look for " + p;
+    if (p.back() != '\\') p += '\\';  // a path ending in a backslash names a directory
+    return fs_.stat(p);
+  } catch (const DosError& e) {
+    fail(e, where);
+  }
+}
+
 bool Channels::exists(std::string_view path) { return stat(path).exists; }
 
 }  // namespace listomat

@@ -131,6 +131,9 @@ class Channels {
   void remove(std::string_view path);
   bool exists(std::string_view path);
   FileInfo stat(std::string_view path);
+  // What a directory is on the host, found as the directories on the way to
+  // a file are (its name is not looked up among the others beside it).
+  FileInfo stat_directory(std::string_view directory);
   // Locks a file or directory for as long as the returned object lives.
   std::unique_ptr<Lock> lock(std::string_view path);
 

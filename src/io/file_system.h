@@ -114,7 +114,8 @@ class FileSystem {
   // Puts the changes of names in a directory ("C:\FILES", "C:\") on disk.
   virtual void sync_directory(const std::string& directory) = 0;
   // What the name reaches; "Path not found" when a directory on the way is
-  // missing.
+  // missing. A path ending in a backslash ("C:\FILES\") is the directory
+  // itself, found as the directories on the way are.
   virtual FileInfo stat(const std::string& path) = 0;
   // Locks an existing file or directory for as long as the returned object
   // lives; "Permission denied" when another run holds it.

@@ -191,7 +191,7 @@ class AreasAhead {
   struct Upcoming {
     Area area;
     AreaRoute route = AreaRoute::Skip;
-    std::optional<std::string> listing;  // where the listing lies on the host
+    std::optional<std::string> host_directory;  // where the area's directory lies on the host
   };
 
   // The next area, in order; the ones after it are prepared ahead as far as
@@ -229,14 +229,18 @@ class AreasAhead {
     for (Upcoming& u : window_) {
       const bool in_turn = std::exchange(first, false);
       if (u.route != AreaRoute::Resort) continue;
-      if (!u.listing) {
+      if (!u.host_directory) {
+        // The directory itself: the names in it are the preparing's to look up.
+        Channels& ch = state_.channels;
         try {
-          u.listing = state_.channels.stat(AreaNames(u.area.directory).listing).host_path;
+          const std::string listing = ch.normalise(AreaNames(u.area.directory).listing);
+          const FileInfo directory = ch.stat_directory(directory_of(listing));
+          u.host_directory = directory.exists ? directory.host_path : "";
         } catch (const DosError&) {
-          u.listing = "";  // its turn meets what is wrong with it
+          u.host_directory = "";  // its turn meets what is wrong with it
         }
       }
-      const bool clear = !u.listing->empty() && earlier.insert(*u.listing).second;
+      const bool clear = !u.host_directory->empty() && earlier.insert(*u.host_directory).second;
       if (in_turn || state_.resort->is_ahead(u.area.number)) continue;
       if (state_.resort->ahead() >= static_cast<std::size_t>(state_.areas_ahead)) break;
       if (clear) state_.resort->prepare_ahead(u.area);

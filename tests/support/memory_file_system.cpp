@@ -278,10 +278,13 @@ void MemoryFileSystem::sync_directory(const std::string& directory) {
   unflushed_.erase(pending);
 }
 
-FileInfo MemoryFileSystem::stat(const std::string& path) {
+FileInfo MemoryFileSystem::stat(const std::string& given) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
   check_power();
+  // "C:\FILES\" is the directory C:\FILES.
+  const std::string path =
+      given.size() > 3 && given.back() == '\\' ? given.substr(0, given.size() - 1) : given;
   FileInfo info;
   info.host_path = path;
   if (dirs_.count(path) != 0) {
