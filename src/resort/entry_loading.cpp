@@ -75,7 +75,8 @@ void spill(AreaWork& work, EntryTable& table) {
   con.print("DONE!");
   work.channels.close(chunk);
 
-  for (std::string& slot : table.slots) slot.clear();
+  // Their room goes back for the next chunk and the merge to use.
+  for (std::string& slot : table.slots) std::string().swap(slot);
   table.store.clear_slots();
 }
 

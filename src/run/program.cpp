@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 
 #include "console/console.h"
@@ -78,11 +77,13 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   try {
     cl = parse_command_line(args);
     if (cl.help) {
-      std::cout << usage_text();
+      std::fputs(usage_text().c_str(), stdout);
+      std::fflush(stdout);
       return kExitNormal;
     }
     if (cl.version) {
-      std::cout << "LISTOMAT 2.0\n";
+      std::fputs("LISTOMAT 2.0\n", stdout);
+      std::fflush(stdout);
       return kExitNormal;
     }
     const std::string here = host_cwd();
@@ -90,7 +91,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
     for (const auto& [letter, dir] : cl.drives) drives.add(letter, dir);
     cwd = dos_cwd_for(drives, here);
   } catch (const std::exception& e) {
-    std::cerr << "listomat: " << e.what() << "\n";
+    std::fprintf(stderr, "listomat: %s\n", e.what());
     return kExitUsage;
   }
 

@@ -54,6 +54,8 @@ void check_master_list_is_its_own(RunState& state) {
   FileInfo master;
   std::exception_ptr problem;  // the first clash or failure
   bool master_found = false;
+  // The run's own files lie in a few directories: each is read once for them.
+  auto once = ch.file_system().read_each_directory_once();
   try {
     master = ch.stat(c.master_list_path);
     master_found = true;
@@ -82,6 +84,7 @@ void check_master_list_is_its_own(RunState& state) {
         c.master_header_file, state.chunk_file(1), state.chunk_file(2)}) {
     look_at(name);
   }
+  once.reset();
   const std::string cdrom_directory = upper_case_cdrom(c.cdrom_directory);
   bool writes = false;  // some area of the run writes to the master list
   for (long area = 1; area <= state.area_count; ++area) {
