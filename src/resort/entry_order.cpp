@@ -2,6 +2,7 @@
 #include "resort/entry_order.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -10,12 +11,11 @@ namespace listomat {
 
 int compare_entries(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    // Listing text holds code page bytes above 127; they must sort above
-    // plain ASCII, so each byte is taken as its unsigned code.
-    const int ca = static_cast<unsigned char>(a[i]);
-    const int cb = static_cast<unsigned char>(b[i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
+  // Listing text holds code page bytes above 127; they must sort above
+  // plain ASCII, and memcmp takes each byte as its unsigned code.
+  if (common > 0) {
+    const int c = std::memcmp(a.data(), b.data(), common);
+    if (c != 0) return c < 0 ? -1 : 1;
   }
   // One is a prefix of the other (or both are equal): the shorter is smaller,
   // which also puts an empty entry before every other.
