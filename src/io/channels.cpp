@@ -548,6 +548,19 @@ std::uint64_t Channels::bytes_read(int channel) {
 void Channels::write(int channel, std::string_view text) {
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
+  if (!c.keep && text.size() >= kBufferSize) {
+    // A buffer's worth or more (an area's text for the master list) goes to
+    // the file as it lies, after what waits before it.
+    try {
+      flush_out(c);
+      c.file->write(text.data(), text.size());
+      c.on_disk = false;
+      if (c.mode == ChannelMode::Record) c.unsynced = true;
+    } catch (const DosError& e) {
+      fail(e, "write " + c.path);
+    }
+    return;
+  }
   if (c.out.capacity() < kBufferSize) c.out.reserve(kBufferSize);
   c.out.append(text);
   if (c.out.size() - c.out_written >= kBufferSize) {
