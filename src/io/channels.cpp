@@ -774,30 +774,23 @@ std::unique_ptr<Lock> Channels::lock(std::string_view path) {
   }
 }
 
-FileInfo Channels::stat(std::string_view path) {
+FileInfo Channels::look(std::string_view path, bool directory) {
   std::string where = "look for " + std::string(path);
   check_interrupt("", where);
   try {
-    const std::string p = normalise(path);
+    std::string p = normalise(path);
     where = "look for " + p;
+    // A path ending in a backslash names the directory itself.
+    if (directory && p.back() != '\\') p += '\\';
     return fs_.stat(p);
   } catch (const DosError& e) {
     fail(e, where);
   }
 }
 
-FileInfo Channels::stat_directory(std::string_view directory) {
-  std::string where = "look for " + std::string(directory);
-  check_interrupt("", where);
-  try {
-    std::string p = normalise(directory);
-    where = "look for " + p;
-    if (p.back() != '\\') p += '\\';  // a path ending in a backslash names a directory
-    return fs_.stat(p);
-  } catch (const DosError& e) {
-    fail(e, where);
-  }
-}
+FileInfo Channels::stat(std::string_view path) { return look(path, false); }
+
+FileInfo Channels::stat_directory(std::string_view directory) { return look(directory, true); }
 
 bool Channels::exists(std::string_view path) { return stat(path).exists; }
 

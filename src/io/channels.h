@@ -80,6 +80,8 @@ class Channels {
   // A file being written keeps a copy of every byte written to it from now
   // on, for take_copy(): so what is made of a new file needs no reading back.
   void keep_copy(int channel);
+  // Hands the copy over (empty when none was kept); the bytes are in the
+  // file by then.
   std::string take_copy(int channel);
   // Opens for reading bytes held in memory (a copy kept of a file written)
   // under the name of the file they are a copy of: read by the same line
@@ -148,6 +150,7 @@ class Channels {
   // channels that write, when `writers_only`).
   bool open_on_a_channel(const FileInfo& who, bool writers_only = false) const;
   bool fill(Channel& c);
+  FileInfo look(std::string_view path, bool directory);
   void flush_out(Channel& c);
   void check_interrupt(std::string_view operation, const std::string& path) const;
   [[noreturn]] void fail(const DosError& error, const std::string& where);

@@ -62,18 +62,25 @@ class DirectoryReader {
 
 thread_local HostNames::ReadOnce* t_read_once = nullptr;
 
+// Hands `take` every 8.3 host name in `dir`, as the directory lists them.
+template <typename Take>
+void for_each_8_3_name(const std::string& dir, Take take) {
+  DirectoryReader reader(dir);
+  while (const auto name = reader.next()) {
+    if (is_valid_8_3(*name)) take(*name);
+  }
+}
+
 // Every 8.3 host name in `dir` whose letters match `dos_name`, in byte order.
 std::vector<std::string> matching_entries(const std::string& dir, const std::string& dos_name) {
   std::vector<std::string> found;
+  const auto take = [&](std::string_view name) {
+    if (same_letters(name, dos_name)) found.emplace_back(name);
+  };
   if (HostNames::ReadOnce* once = HostNames::ReadOnce::current()) {
-    for (const std::string& name : once->names_in(dir)) {
-      if (same_letters(name, dos_name)) found.push_back(name);
-    }
+    for (const std::string& name : once->names_in(dir)) take(name);
   } else {
-    DirectoryReader reader(dir);
-    while (const auto name = reader.next()) {
-      if (is_valid_8_3(*name) && same_letters(*name, dos_name)) found.emplace_back(*name);
-    }
+    for_each_8_3_name(dir, take);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -108,10 +115,7 @@ const std::vector<std::string>& HostNames::ReadOnce::names_in(const std::string&
   const auto known = read_.find(dir);
   if (known != read_.end()) return known->second;
   std::vector<std::string> names;
-  DirectoryReader reader(dir);
-  while (const auto name = reader.next()) {
-    if (is_valid_8_3(*name)) names.emplace_back(*name);
-  }
+  for_each_8_3_name(dir, [&](std::string_view name) { names.emplace_back(name); });
   return read_.emplace(dir, std::move(names)).first->second;
 }
 

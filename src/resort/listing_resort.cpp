@@ -97,7 +97,7 @@ void ListingResort::prepare(PreparedArea& p) {
     ch.close(channel::kListing);
     p.bytes_read = ch.bytes_read(channel::kBackup);
     ch.close(channel::kBackup);
-    if (settings_.master_text) p.master_text = lay_out(ch, names, std::move(written));
+    p.master_text = master_text_of(ch, names, std::move(written));
     p.ready = true;
   } catch (...) {
     // Whatever stopped it, the area's turn sorts it again step by step and
@@ -160,21 +160,18 @@ std::optional<std::string> ListingResort::resort(const Area& area) {
   SortRound round;
   sort_until_named(work, round);
   finish(work, round);
-  return master_text_of(work, round);
+  return master_text_of(work.channels, work.names, std::move(round.written));
 }
 
 // The master list's text of the listing that took the name, from the copy
 // kept of its bytes: what reading it back would give, with no reading.
-std::string ListingResort::lay_out(Channels& ch, const AreaNames& names, std::string bytes) {
+std::optional<std::string> ListingResort::master_text_of(Channels& ch, const AreaNames& names,
+                                                         std::string bytes) {
+  if (!settings_.master_text) return std::nullopt;
   ch.open_copy(channel::kListing, names.listing, std::move(bytes));
   std::string text = settings_.master_text(ch, channel::kListing);
   ch.close(channel::kListing);
   return text;
-}
-
-std::optional<std::string> ListingResort::master_text_of(AreaWork& work, SortRound& round) {
-  if (!settings_.master_text) return std::nullopt;
-  return lay_out(work.channels, work.names, std::move(round.written));
 }
 
 // The turn of a prepared area. False, having changed nothing, when the
@@ -234,7 +231,7 @@ bool ListingResort::take_turn(PreparedArea& p) {
   sort_until_named(work, round);
   finish(work, round);
   // Made from a listing that did not take the name: made again.
-  p.master_text = master_text_of(work, round);
+  p.master_text = master_text_of(ch, names, std::move(round.written));
   return true;
 }
 
@@ -264,7 +261,7 @@ void ListingResort::sort_until_named(AreaWork& work, SortRound& round) {
     bool arrived = false;
     if (!grown) {
       ch.close(channel::kBackup);
-      round.written = settings_.master_text ? ch.take_copy(channel::kListing) : std::string();
+      round.written = ch.take_copy(channel::kListing);
       try {
         ch.close(channel::kListing, Replace::No);
         return;

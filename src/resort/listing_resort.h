@@ -90,8 +90,8 @@ class ListingResort {
   void sort_until_named(AreaWork& work, SortRound& round);
   void sort_again(AreaWork& work, SortRound& round, bool arrived);
   void finish(AreaWork& work, const SortRound& round);
-  std::string lay_out(Channels& ch, const AreaNames& names, std::string bytes);
-  std::optional<std::string> master_text_of(AreaWork& work, SortRound& round);
+  std::optional<std::string> master_text_of(Channels& ch, const AreaNames& names,
+                                            std::string bytes);
 
   Channels& channels_;
   Console& console_;

@@ -228,13 +228,9 @@ TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {
   // link on the way and below it.
   fsys::create_directories(tmp.path() + "/d/SUB");
   fsys::create_directory_symlink(tmp.path() + "/d", c("LINKED"));
-  DriveMap linked;
-  linked.add('C', tmp.path() + "/c");
-  linked.add('D', tmp.path() + "/d");
-  HostFileSystem through(linked);
-  EXPECT_TRUE(same_file(through.stat("C:\\LINKED\\SUB\\NEW.TXT"), through.stat("D:\\SUB\\NEW.TXT")));
-  EXPECT_TRUE(same_file(through.stat("C:\\LINKED\\NEW.TXT"), through.stat("D:\\NEW.TXT")));
-  EXPECT_FALSE(same_file(through.stat("C:\\FILES\\NEW.TXT"), through.stat("D:\\NEW.TXT")));
+  EXPECT_TRUE(same_file(fs->stat("C:\\LINKED\\SUB\\NEW.TXT"), fs->stat("D:\\SUB\\NEW.TXT")));
+  EXPECT_TRUE(same_file(fs->stat("C:\\LINKED\\NEW.TXT"), fs->stat("D:\\NEW.TXT")));
+  EXPECT_FALSE(same_file(fs->stat("C:\\FILES\\NEW.TXT"), fs->stat("D:\\NEW.TXT")));
 }
 
 TEST_F(HostFileSystemTest, ALookHeldReadsEachDirectoryOnce) {
