@@ -50,11 +50,23 @@ void move_aside(AreaWork& work, AreaInProgress& area, const FileSystem::RenameVe
   const AreaNames& names = work.names;
   bool backup_removed = false;
   for (;;) {
+    // Last night's backup is replaced by the move itself, where the board
+    // lets old backups go: one step, in which either the old backup or the
+    // listing holds the name. Two names of one file are the exception (a
+    // rename between them changes nothing): that backup is removed first.
+    const Replace replace =
+        work.settings.keep_old_backups || backup_removed ? Replace::No : Replace::Yes;
+    const auto vet_twin = [&](const FileInfo& listing, const FileInfo& backup) {
+      if (vet) vet(listing, backup);
+      if (replace == Replace::Yes && backup.exists && same_file(listing, backup)) {
+        throw DosError(DosFailure::FileAlreadyExists);
+      }
+    };
     try {
       // Not flushed here: the flush of the directory when the new listing
       // takes its name puts both names on disk, and a power cut before it
       // leaves either name, which the record lets the next run tell apart.
-      ch.rename(names.listing, names.backup, Replace::No, Channels::Flush::Later, vet);
+      ch.rename(names.listing, names.backup, replace, Channels::Flush::Later, vet_twin);
       break;
     } catch (const DosError& error) {
       // From a failure that came after the effect on, the listing may be in
@@ -67,8 +79,9 @@ void move_aside(AreaWork& work, AreaInProgress& area, const FileSystem::RenameVe
         throw;
       }
       if (work.settings.keep_old_backups) throw Stop(StopKind::BackupExists);
-      // Last night's backup goes, with no flush of its own: the move that
-      // follows comes after it in the directory and is flushed with it.
+      // A backup that is the listing under another name goes, with no flush
+      // of its own: the move that follows comes after it in the directory
+      // and is flushed with it.
       ch.remove(names.backup);
       backup_removed = true;
     }

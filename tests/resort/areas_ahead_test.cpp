@@ -169,7 +169,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       bool changed = false;
       watching.set_hook([&](long, const std::string& what) {
         if (what == "close C:\\A5\\.~SFFILES.BBS.lmtmp") prepared = true;
-        if (prepared && !changed && what == "rename C:\\A5\\SFFILES.BBS C:\\A5\\FILE_LST.OLD") {
+        if (prepared && !changed && what == "rename C:\\A5\\SFFILES.BBS C:\\A5\\FILE_LST.OLD replace") {
           changed = true;
           c.change(board.fs, replaced);
         }

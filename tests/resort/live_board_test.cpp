@@ -82,8 +82,8 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
     long taken;
     std::string armed_by = "";
   };
-  const std::string move = "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD";
-  const std::string move_small = "rename " + kSmall + "SFFILES.BBS " + kSmall + "FILE_LST.OLD";
+  const std::string move = "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD replace";
+  const std::string move_small = "rename " + kSmall + "SFFILES.BBS " + kSmall + "FILE_LST.OLD replace";
   const std::string naming_small =
       "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
   const struct {
@@ -209,7 +209,7 @@ TEST(LiveBoard, RecoveryNeverTakesAnUploadForTheListing) {
   make_board(board);
   FaultyFileSystem killing(board.fs);
   killing.set_after_hook([&](long, const std::string& what) {
-    if (what == "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD") board.fs.cut_power();
+    if (what == "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD replace") board.fs.cut_power();
   });
   board.run_through(killing);
   MemoryFileSystem::Survival as_after_a_kill;

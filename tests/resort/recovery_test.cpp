@@ -86,7 +86,7 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
   std::vector<std::string> at_moves;
   watching.set_hook([&](long, const std::string& what) {
     for (const std::string& dir : {kDir, std::string("C:\\OTHER\\")}) {
-      if (what != "rename " + dir + "SFFILES.BBS " + dir + "FILE_LST.OLD") continue;
+      if (what != "rename " + dir + "SFFILES.BBS " + dir + "FILE_LST.OLD replace") continue;
       // The slot that names the area, whichever it is.
       const auto record = board.fs.on_disk("C:\\BBS\\LISTOMAT.RUN");
       std::optional<ProgressSlot> area;
@@ -113,7 +113,7 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
 // link, a rename, a copy) once the listing has moved aside.
 void refuse_put_back(FaultyFileSystem& fs, bool& moved) {
   fs.set_hook([&moved](long, const std::string& what) {
-    if (what == "rename " + kDir + "SFFILES.BBS " + kDir + "FILE_LST.OLD") moved = true;
+    if (what == "rename " + kDir + "SFFILES.BBS " + kDir + "FILE_LST.OLD replace") moved = true;
     if (!moved) return;
     if (what == "link " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS" ||
         what == "rename " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS" ||

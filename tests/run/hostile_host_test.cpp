@@ -470,12 +470,12 @@ TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
     const char* armed_by;  // an operation that must have come first
     bool moved;            // the listing had moved aside
   } cases[] = {
-      {"as the listing moves", "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD", "",
+      {"as the listing moves", "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD replace", "",
        true},
       {"while spilling", "open C:\\BBS\\LISTOMA2.TMP create", "", false},
       {"while merging", "open C:\\BBS\\LISTOMA1.TMP read", "", false},
       {"before the new listing takes its name", "stat C:\\FILES\\FILE_LST.OLD",
-       "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD", true},
+       "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD replace", true},
   };
   const std::string original = big_listing(650);
   for (const auto& c : cases) {
