@@ -130,6 +130,17 @@ class FileSystem {
   };
   virtual std::unique_ptr<ReadOnce> read_each_directory_once() { return nullptr; }
 
+  // Keeps the regular file that `path` reaches now for as long as the
+  // returned object lives, whatever becomes of the name: a file whose last
+  // name is replaced gives its room back when the object goes, not during
+  // the rename, so that work can be left to another thread. Keeps nothing,
+  // and never fails, where it cannot; by default nothing is kept.
+  class Kept {
+   public:
+    virtual ~Kept() = default;
+  };
+  virtual std::unique_ptr<Kept> keep_file(const std::string& /*path*/) { return nullptr; }
+
   bool exists(const std::string& path) { return stat(path).exists; }
 };
 

@@ -1,7 +1,9 @@
 #include "io/host_file_system.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "io/ascii.h"
@@ -153,6 +155,37 @@ std::unique_ptr<FileSystem::ReadOnce> HostFileSystem::read_each_directory_once()
     HostNames::ReadOnce once;
   };
   return std::make_unique<Held>();
+}
+
+std::unique_ptr<FileSystem::Kept> HostFileSystem::keep_file(const std::string& path) {
+  struct Open : Kept {
+    explicit Open(Descriptor d) : fd(std::move(d)) {}
+    Descriptor fd;
+  };
+  try {
+    const HostNames::Location at = names_.locate(path);
+    if (!at.found || at.name.empty()) return nullptr;
+    Descriptor fd = open_host(at.host_path(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    struct stat st {};
+    struct statfs where {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fstatfs(fd.get(), &where) != 0) {
+      return nullptr;
+    }
+    // A network file system may refuse to replace a file that is open, or
+    // leave a name of its own for it: nothing is kept there.
+    switch (static_cast<unsigned long>(where.f_type)) {
+      case TMPFS_MAGIC:
+      case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+      case XFS_SUPER_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+        return std::make_unique<Open>(std::move(fd));
+      default:
+        return nullptr;
+    }
+  } catch (const DosError&) {
+    return nullptr;
+  }
 }
 
 FileInfo HostFileSystem::stat(const std::string& path) {

@@ -37,6 +37,9 @@ struct PreparedArea {
   int slot = -1;               // its slot of the record, -1 when none
   ProgressSlot entry;          // what the slot says
   std::optional<std::string> master_text;  // the master list's text of the new listing
+  // Last night's backup, kept open so that the move that replaces it leaves
+  // giving back its room to a preparing thread.
+  std::unique_ptr<FileSystem::Kept> old_backup;
   std::unique_ptr<Console> console = std::make_unique<Console>(std::make_unique<HeldLines>());
   const HeldLines& lines() const { return static_cast<const HeldLines&>(console->display()); }
 };
@@ -74,7 +77,11 @@ void ListingResort::prepare(PreparedArea& p) {
   AreaWork work(ch, *p.console, settings_, record_, p.area, chunk_files_);
   const AreaNames& names = work.names;
   try {
-    p.listing = look_before_moving(work);
+    FileInfo backup;
+    p.listing = look_before_moving(work, &backup);
+    if (backup.exists && !settings_.keep_old_backups) {
+      p.old_backup = ch.file_system().keep_file(ch.normalise(names.backup));
+    }
     p.entry = progress_slot_for(work, p.listing);
     p.new_listing = hidden_name(ch.normalise(names.listing), "lmtmp");
     ch.open(channel::kBackup, names.listing, ChannelMode::Read);
@@ -199,6 +206,12 @@ bool ListingResort::take_turn(PreparedArea& p) {
     p.slot = in_progress_->slot_index;
     in_progress_.reset();
     return false;
+  }
+  // The old backup's room is given back on a preparing thread.
+  if (p.old_backup) {
+    workers_.run([kept = std::shared_ptr<FileSystem::Kept>(std::move(p.old_backup))]() mutable {
+      kept.reset();
+    });
   }
   p.lines().show_on(console_);
   SortRound round;

@@ -5,7 +5,7 @@
 
 namespace listomat {
 
-FileInfo look_before_moving(AreaWork& work) {
+FileInfo look_before_moving(AreaWork& work, FileInfo* backup_out) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
   // Everything the move will touch is looked at first, so a listing that is
@@ -20,6 +20,7 @@ FileInfo look_before_moving(AreaWork& work) {
     if (!listing.regular) throw DosError(DosFailure::AccessError);
     const FileInfo backup = ch.file_system().stat(ch.normalise(names.backup));
     if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError);
+    if (backup_out) *backup_out = backup;
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
     throw DosError(error.failure(), move);

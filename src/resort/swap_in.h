@@ -15,8 +15,9 @@ namespace listomat {
 
 // What the swap-in looks at before anything moves: the listing (which must
 // be a plain file) and its backup (a plain file if there is one), each with
-// one host name at most. Returns what the listing is.
-FileInfo look_before_moving(AreaWork& work);
+// one host name at most. Returns what the listing is, and tells what the
+// backup is through `backup` when given.
+FileInfo look_before_moving(AreaWork& work, FileInfo* backup = nullptr);
 
 // The record's entry for the area whose listing is `listing`.
 ProgressSlot progress_slot_for(const AreaWork& work, const FileInfo& listing);

@@ -1,7 +1,9 @@
 #include "io/host_file_system.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -199,6 +201,47 @@ TEST_F(HostFileSystemTest, OnlyRegularFilesAreOpenedAndNoOpeningBlocks) {
   // A symbolic link to a regular file is followed.
   EXPECT_EQ(read_dos(*fs, "C:\\FILES\\LINK.BBS"), "old listing");
   EXPECT_TRUE(fs->stat("C:\\FILES\\LINK.BBS").regular);
+}
+
+// How many of this process's descriptors are open on the host file `st`.
+int descriptors_on(const struct stat& st) {
+  int open = 0;
+  for (const auto& entry : fsys::directory_iterator("/proc/self/fd")) {
+    struct stat on {};
+    if (::stat(entry.path().c_str(), &on) == 0 && on.st_dev == st.st_dev &&
+        on.st_ino == st.st_ino) {
+      ++open;
+    }
+  }
+  return open;
+}
+
+TEST_F(HostFileSystemTest, AKeptFileOutlivesItsNameAndOnlyRegularFilesAreKept) {
+  ASSERT_EQ(::mkfifo(c("FILES/FIFO").c_str(), 0644), 0);
+  fsys::create_symlink(c("FILES/SFFILES.BBS"), c("FILES/LINK.BBS"));
+  // Keeping never blocks, and never fails: it keeps nothing instead.
+  for (const char* path : {"C:\\FILES\\FIFO", "C:\\FILES\\LINK.BBS", "C:\\FILES\\NONE.BBS",
+                           "C:\\FILES", "C:\\NODIR\\X", "Q:\\X"}) {
+    EXPECT_EQ(fs->keep_file(path), nullptr) << path;
+  }
+
+  struct statfs where {};
+  ASSERT_EQ(::statfs(tmp.path().c_str(), &where), 0);
+  const unsigned long type = static_cast<unsigned long>(where.f_type);
+  if (type != TMPFS_MAGIC && type != EXT4_SUPER_MAGIC && type != XFS_SUPER_MAGIC &&
+      type != BTRFS_SUPER_MAGIC) {
+    GTEST_SKIP() << "files are kept on local file systems only";
+  }
+  struct stat old_listing {};
+  ASSERT_EQ(::stat(c("FILES/SFFILES.BBS").c_str(), &old_listing), 0);
+  std::unique_ptr<FileSystem::Kept> kept = fs->keep_file("C:\\FILES\\sffiles.bbs");
+  ASSERT_NE(kept, nullptr);
+  put_host(c("FILES/NEW"), "new listing");
+  fs->rename("C:\\FILES\\NEW", "C:\\FILES\\SFFILES.BBS", Replace::Yes);
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "new listing");
+  EXPECT_EQ(descriptors_on(old_listing), 1) << "the replaced file is still kept";
+  kept.reset();
+  EXPECT_EQ(descriptors_on(old_listing), 0);
 }
 
 TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {

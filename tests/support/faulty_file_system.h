@@ -65,6 +65,9 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<ReadOnce> read_each_directory_once() override {
     return inner_.read_each_directory_once();
   }
+  std::unique_ptr<Kept> keep_file(const std::string& path) override {
+    return inner_.keep_file(path);
+  }
 
  private:
   friend class FaultyFile;
