@@ -644,12 +644,16 @@ void Channels::write_line(int channel, std::string_view text) {
 }
 
 std::string Channels::read_record(int channel, std::uint64_t number) {
+  return read_records(channel, number, 1);
+}
+
+std::string Channels::read_records(int channel, std::uint64_t first, std::size_t count) {
   Channel& c = get(channel, "read");
   check_interrupt("read ", c.path);
-  std::string record(c.record_length, '\0');
-  if (number < 1 || c.record_length == 0) return record;
+  std::string record(c.record_length * count, '\0');
+  if (first < 1 || c.record_length == 0) return record;
   try {
-    const std::uint64_t at = (number - 1) * c.record_length;
+    const std::uint64_t at = (first - 1) * c.record_length;
     std::size_t got = 0;
     while (got < record.size()) {
       const std::size_t n = c.file->read_at(at + got, record.data() + got, record.size() - got);

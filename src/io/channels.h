@@ -116,6 +116,9 @@ class Channels {
 
   // Record `number` (from 1), zero-filled past the end of the file.
   std::string read_record(int channel, std::uint64_t number);
+  // `count` records from record `first` on, in one read, zero-filled past
+  // the end of the file.
+  std::string read_records(int channel, std::uint64_t first, std::size_t count);
   std::uint64_t length(int channel);
 
   // Renames, and flushes the directory unless a later flush of the same

@@ -31,4 +31,13 @@ std::string read_area_record(Channels& channels, long area) {
   return channels.read_record(channel::kAreaFile, static_cast<std::uint64_t>(area));
 }
 
+std::string_view AreaRecords::record(long area) {
+  if (first_ == 0 || area < first_ || area >= first_ + kBlock) {
+    block_ = channels_.read_records(channel::kAreaFile, static_cast<std::uint64_t>(area), kBlock);
+    first_ = area;
+  }
+  return std::string_view(block_).substr(static_cast<std::size_t>(area - first_) * kAreaRecordLength,
+                                         kAreaRecordLength);
+}
+
 }  // namespace listomat

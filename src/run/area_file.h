@@ -20,4 +20,19 @@ long open_area_file(Channels& channels, std::string_view data_directory);
 // Record `area` (from 1); past the end of the file it is all zero bytes.
 std::string read_area_record(Channels& channels, long area);
 
+// The records of a walk through the areas in order, read a block at a time:
+// one read for a block of areas, and never more than a block held.
+class AreaRecords {
+ public:
+  explicit AreaRecords(Channels& channels) : channels_(channels) {}
+  // Record `area`, as read_area_record gives it; areas come in order.
+  std::string_view record(long area);
+
+ private:
+  static constexpr long kBlock = 16;
+  Channels& channels_;
+  std::string block_;
+  long first_ = 0;  // the area of the block's first record; 0 before any
+};
+
 }  // namespace listomat

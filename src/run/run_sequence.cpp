@@ -87,8 +87,9 @@ void check_master_list_is_its_own(RunState& state) {
   once.reset();
   const std::string cdrom_directory = upper_case_cdrom(c.cdrom_directory);
   bool writes = false;  // some area of the run writes to the master list
+  AreaRecords records(ch);
   for (long area = 1; area <= state.area_count; ++area) {
-    const std::string record = read_area_record(ch, area);
+    const std::string_view record = records.record(area);
     switch (route_area(c, area, access_word(record))) {
       case AreaRoute::Skip:
         break;
@@ -189,7 +190,7 @@ namespace {
 // the re-sorted ones among them are prepared ahead.
 class AreasAhead {
  public:
-  explicit AreasAhead(RunState& state) : state_(state) {}
+  explicit AreasAhead(RunState& state) : state_(state), records_(state.channels) {}
 
   struct Upcoming {
     Area area;
@@ -212,7 +213,7 @@ class AreasAhead {
 
   void fill() {
     while (window_.size() < kWindow && read_ <= state_.area_count) {
-      const std::string record = read_area_record(state_.channels, read_);
+      const std::string_view record = records_.record(read_);
       Upcoming u;
       u.area = Area{read_, area_directory(record)};
       u.route = route_area(state_.config, read_, access_word(record));
@@ -251,6 +252,7 @@ class AreasAhead {
   }
 
   RunState& state_;
+  AreaRecords records_;
   std::deque<Upcoming> window_;
   long read_ = 1;
 };

@@ -52,6 +52,30 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
   }
 }
 
+// A walk reads a block of records at a time: every record is the one
+// read_area_record gives, across the blocks' edges and past the file's end.
+TEST(AreaFile, AWalkThroughTheRecordsReadsEachAsItLies) {
+  MemoryFileSystem fs("C");
+  fs.add_directory("C:\\BBS");
+  constexpr long kAreas = 40;
+  std::string bytes(kAreas * kAreaRecordLength, '\0');
+  for (long area = 1; area <= kAreas; ++area) {
+    const std::size_t at = static_cast<std::size_t>(area - 1) * kAreaRecordLength;
+    bytes[at] = static_cast<char>(area);
+    bytes[at + kAreaRecordLength - 1] = static_cast<char>(100 + area);  // its last byte
+  }
+  fs.put("C:\\BBS\\SFFAREA.DAT", bytes);
+  Channels channels(fs, DosCwd{});
+  ASSERT_EQ(open_area_file(channels, "C:\\BBS\\"), kAreas);
+  AreaRecords records(channels);
+  for (long area = 1; area <= kAreas + 3; ++area) {
+    const std::string_view record = records.record(area);
+    EXPECT_EQ(record, read_area_record(channels, area)) << "area " << area;
+    EXPECT_EQ(access_word(record), area <= kAreas ? area : 0) << "area " << area;
+  }
+  channels.close_all();
+}
+
 // A missing area file is never made: an empty one would make the run end as
 // if it had done its work, night after night.
 TEST(AreaFile, AMissingOneIsAStopThatNamesIt) {
