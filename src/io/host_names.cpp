@@ -148,9 +148,21 @@ std::string HostNames::locate_directory(const std::string& path) {
     // which on a board may hold a thousand areas.
     const std::string dos_name = ascii_upper(component);
     const std::string exact = join_host_path(dir, dos_name);
-    if (is_valid_8_3(dos_name) && is_directory(exact)) {
-      dir = exact;
-      continue;
+    if (is_valid_8_3(dos_name)) {
+      struct stat st {};
+      if (::lstat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A plain directory, no link: its real path is its parent's and its
+        // name, known without another look.
+        const std::string real = join_host_path(real_directory(dir), dos_name);
+        const std::lock_guard<std::mutex> guard(spellings_mutex_);
+        real_directories_.put(exact, real);
+        dir = exact;
+        continue;
+      }
+      if (S_ISLNK(st.st_mode) && is_directory(exact)) {
+        dir = exact;
+        continue;
+      }
     }
     const std::vector<std::string> found = matching_entries(dir, dos_name);
     if (found.empty()) fail(DosFailure::PathNotFound);
