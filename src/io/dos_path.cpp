@@ -65,6 +65,28 @@ std::string force_8_3(std::string_view component) {
   return extension.empty() ? name : name + '.' + extension;
 }
 
+// A path as normalising leaves it: "X:\" and upper-case 8.3 components, each
+// as forcing it into 8.3 form leaves it. Most paths the run builds are such,
+// and are taken as they are.
+bool is_normal(std::string_view path) {
+  if (path.size() < 3 || path.size() > kMaxPathLength || path[0] < 'A' || path[0] > 'Z' ||
+      path[1] != ':' || path[2] != '\\') {
+    return false;
+  }
+  if (path.size() == 3) return true;
+  for (std::size_t start = 3; start <= path.size();) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    if (!is_valid_8_3(component)) return false;  // also "", "." and ".."
+    for (char c : component) {
+      if (c >= 'a' && c <= 'z') return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string DosCwd::current_directory() const {
@@ -74,6 +96,7 @@ std::string DosCwd::current_directory() const {
 }
 
 std::string normalise_dos_path(std::string_view path, const DosCwd& cwd) {
+  if (is_normal(path)) return std::string(path);
   while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
   if (path.empty()) bad_name();
 
