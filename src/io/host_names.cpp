@@ -135,8 +135,9 @@ void HostNames::check_drive(const std::string& path) const {
   if (!drives_.contains(path[0])) fail(DosFailure::PathNotFound);
 }
 
-std::string HostNames::locate_directory(const std::string& path) {
+std::string HostNames::locate_directory(const std::string& path, struct stat* seen) {
   check_drive(path);
+  if (seen != nullptr) seen->st_mode = 0;
   const std::string key = ascii_upper(path);
   {
     const std::lock_guard<std::mutex> guard(spellings_mutex_);
@@ -144,6 +145,7 @@ std::string HostNames::locate_directory(const std::string& path) {
   }
   std::string dir = drives_.host_of(path[0]);
   for (const std::string& component : components_of(path)) {
+    if (seen != nullptr) seen->st_mode = 0;  // what is seen is the last one's
     // The exact upper-case spelling spares reading the whole directory,
     // which on a board may hold a thousand areas.
     const std::string dos_name = ascii_upper(component);
@@ -151,6 +153,7 @@ std::string HostNames::locate_directory(const std::string& path) {
     if (is_valid_8_3(dos_name)) {
       struct stat st {};
       if (::lstat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (seen != nullptr) *seen = st;
         // A plain directory, no link: its real path is its parent's and its
         // name, known without another look.
         const std::string real = join_host_path(real_directory(dir), dos_name);
@@ -160,6 +163,7 @@ std::string HostNames::locate_directory(const std::string& path) {
         continue;
       }
       if (S_ISLNK(st.st_mode) && is_directory(exact)) {
+        if (seen != nullptr) *seen = st;
         dir = exact;
         continue;
       }
@@ -218,8 +222,9 @@ HostNames::Location HostNames::locate(const std::string& path) {
   Location at;
   const std::size_t slash = path.rfind('\\');
   if (slash + 1 >= path.size()) {  // a drive root, or a path ending in a backslash
-    at.dir = locate_directory(path);
+    at.dir = locate_directory(path, &at.st);
     at.found = true;
+    at.looked = at.st.st_mode != 0;
     return at;
   }
   at.dir = locate_directory(slash <= 2 ? path.substr(0, 3) : path.substr(0, slash));

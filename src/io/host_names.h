@@ -46,7 +46,9 @@ class HostNames {
   // once.
   Location locate(const std::string& path);
   // Where a DOS directory lies on the host (every component a directory).
-  std::string locate_directory(const std::string& path);
+  // `seen`, when given, gets what lstat(2) said of the directory when this
+  // look took one, else a zero mode.
+  std::string locate_directory(const std::string& path, struct stat* seen = nullptr);
   // The real path of a host directory, links resolved (once per directory).
   std::string real_directory(const std::string& dir);
 

@@ -93,7 +93,6 @@ class HostFileSystemTest : public ::testing::Test {
   HostFileSystemTest() {
     put_host(c("FILES/SFFILES.BBS"), "old listing");
     fsys::create_directories(tmp.path() + "/d");
-    DriveMap drives;
     drives.add('C', tmp.path() + "/c");
     drives.add('d', tmp.path() + "/d");
     fs = std::make_unique<HostFileSystem>(drives);
@@ -101,6 +100,7 @@ class HostFileSystemTest : public ::testing::Test {
   std::string c(const std::string& rest) const { return tmp.path() + "/c/" + rest; }
 
   TempDir tmp;
+  DriveMap drives;
   std::unique_ptr<HostFileSystem> fs;
 };
 
@@ -258,10 +258,10 @@ TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {
                                 static_cast<std::uint64_t>(st.st_ino)}));
 
   // One host file under two DOS names: drive D: mapped inside drive C:.
-  DriveMap drives;
-  drives.add('C', tmp.path() + "/c");
-  drives.add('D', tmp.path() + "/c/FILES");
-  HostFileSystem both(drives);
+  DriveMap inside;
+  inside.add('C', tmp.path() + "/c");
+  inside.add('D', tmp.path() + "/c/FILES");
+  HostFileSystem both(inside);
   EXPECT_TRUE(same_file(both.stat("C:\\FILES\\SFFILES.BBS"), both.stat("D:\\SFFILES.BBS")));
   EXPECT_TRUE(same_file(both.stat("C:\\FILES\\NEW.TXT"), both.stat("D:\\NEW.TXT")));
   EXPECT_FALSE(same_file(both.stat("C:\\FILES\\NEW.TXT"), both.stat("D:\\SFFILES.BBS")));
@@ -274,6 +274,30 @@ TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {
   EXPECT_TRUE(same_file(fs->stat("C:\\LINKED\\SUB\\NEW.TXT"), fs->stat("D:\\SUB\\NEW.TXT")));
   EXPECT_TRUE(same_file(fs->stat("C:\\LINKED\\NEW.TXT"), fs->stat("D:\\NEW.TXT")));
   EXPECT_FALSE(same_file(fs->stat("C:\\FILES\\NEW.TXT"), fs->stat("D:\\NEW.TXT")));
+
+  // A directory is the host directory itself, whatever way it was found:
+  // spelt as its DOS name, another spelling, a link to it.
+  fsys::create_directories(c("FILES/lower"));
+  const struct {
+    const char* dos;
+    std::string host;
+  } directories[] = {
+      {"C:\\FILES\\", c("FILES")},
+      {"C:\\FILES\\LOWER\\", c("FILES/lower")},
+      {"C:\\LINKED\\", tmp.path() + "/d"},
+      {"C:\\LINKED\\SUB\\", tmp.path() + "/d/SUB"},
+  };
+  for (const auto& d : directories) {
+    HostFileSystem fresh(this->drives);  // nothing remembered yet
+    const FileInfo dir = fresh.stat(d.dos);
+    struct stat host {};
+    ASSERT_EQ(::stat(d.host.c_str(), &host), 0) << d.host;
+    EXPECT_TRUE(dir.exists) << d.dos;
+    EXPECT_FALSE(dir.regular) << d.dos;
+    EXPECT_EQ(dir.id, (FileId{static_cast<std::uint64_t>(host.st_dev),
+                              static_cast<std::uint64_t>(host.st_ino)}))
+        << d.dos;
+  }
 }
 
 TEST_F(HostFileSystemTest, ALookHeldReadsEachDirectoryOnce) {
