@@ -198,7 +198,11 @@ void Channels::open(int channel, std::string_view path, ChannelMode mode,
     c->mode = mode;
     c->path = dos;
     c->record_length = record_length;
+    // The look at the name and the opening under it read its directory once
+    // between them, while nothing is removed in between.
+    auto once = fs_.read_each_directory_once();
     c->before = fs_.stat(dos);
+    if (c->before.exists) once.reset();
     // A file written replaces its name, so what it stands for is the name;
     // every other mode works on the file the name reaches.
     c->who = c->before;
