@@ -30,8 +30,10 @@ void MasterList::start() {
   started_ = true;
 }
 
-std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines) {
-  std::string text;
+std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines,
+                                        std::string room) {
+  std::string text = std::move(room);
+  text.clear();
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);
   text.reserve(static_cast<std::size_t>(size + size / 4 + 64));

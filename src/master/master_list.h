@@ -35,7 +35,9 @@ class MasterList {
   // The master list's text for the listing open for reading on `channel`,
   // read to its end: its first `header_lines` lines as they stand, then
   // each line laid out.
-  static std::string lay_out_listing(Channels& channels, int channel, long header_lines);
+  // The text is made in `room`, whose storage is used again.
+  static std::string lay_out_listing(Channels& channels, int channel, long header_lines,
+                                     std::string room = {});
   // Copies a CD-ROM area's ready-made listing, but its empty lines. Any
   // failure is the CD-ROM-listing stop.
   void copy_cdrom_area(const Area& area);

@@ -53,6 +53,20 @@ struct SortRound {
   std::string written;  // a copy of the bytes of the listing that took the name
 };
 
+std::string TextRooms::take() {
+  const std::lock_guard<std::mutex> guard(mutex_);
+  if (kept_.empty()) return {};
+  std::string text = std::move(kept_.back());
+  kept_.pop_back();
+  text.clear();
+  return text;
+}
+
+void TextRooms::give(std::string text) {
+  const std::lock_guard<std::mutex> guard(mutex_);
+  if (kept_.size() < kMost) kept_.push_back(std::move(text));
+}
+
 ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecord& record,
                              ResortSettings settings)
     : channels_(channels), console_(console), record_(record), settings_(std::move(settings)),
@@ -176,7 +190,7 @@ std::optional<std::string> ListingResort::master_text_of(Channels& ch, const Are
                                                          std::string bytes) {
   if (!settings_.master_text) return std::nullopt;
   ch.open_copy(channel::kListing, names.listing, std::move(bytes));
-  std::string text = settings_.master_text(ch, channel::kListing);
+  std::string text = settings_.master_text(ch, channel::kListing, rooms_.take());
   ch.close(channel::kListing);
   return text;
 }

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/area_names.h"
 #include "board/area_record.h"
@@ -42,9 +43,26 @@ struct ResortSettings {
   StoreBudget budget;             // what the run's own texts take of the entry store
   int preparing_threads = 0;      // 0: areas prepared ahead run on the run's thread
   // Reads a listing open on the channel into the text the master list
-  // takes of it; it is given a copy of the new listing's bytes, so nothing
-  // is read back, and an area prepared ahead has it made on its own thread.
-  std::function<std::string(Channels&, int channel)> master_text;
+  // takes of it, made in the room given; it is given a copy of the new
+  // listing's bytes, so nothing is read back, and an area prepared ahead has
+  // it made on its own thread.
+  std::function<std::string(Channels&, int channel, std::string room)> master_text;
+};
+
+// The rooms of master-list texts that have been written, kept for the next
+// texts: the same few buffers go round between the preparing threads and
+// the run's thread, instead of a new one for every area and its release on
+// the other thread.
+class TextRooms {
+ public:
+  static constexpr std::size_t kMost = 4;
+  // An empty text, with the room of one given back when there is one.
+  std::string take();
+  void give(std::string text);  // kept while fewer than kMost are
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> kept_;
 };
 
 struct AreaWork;
@@ -78,6 +96,10 @@ class ListingResort {
   // saying what became of it. Never throws.
   void put_back_area_in_progress() noexcept;
 
+  // A master-list text resort() returned, once written: its room makes a
+  // later text.
+  void give_back(std::string text) { rooms_.give(std::move(text)); }
+
   // At start-up: makes whole every area that a record left by an
   // interrupted run names, then removes the record. When a listing cannot be
   // made whole the record stays and this fails, naming the listing.
@@ -98,6 +120,7 @@ class ListingResort {
   ProgressRecord& record_;
   ResortSettings settings_;
   std::mutex chunk_files_;
+  TextRooms rooms_;
   std::optional<AreaInProgress> in_progress_;
   std::map<long, std::unique_ptr<PreparedArea>> prepared_;
   AreaWorkers workers_;  // last: its threads end before anything they use

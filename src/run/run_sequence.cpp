@@ -121,8 +121,8 @@ ResortSettings resort_settings(const RunState& state) {
   s.keep_old_backups = c.backup_policy == "NO";
   s.preparing_threads = state.preparing_threads;
   const long header_lines = s.header_lines;
-  s.master_text = [header_lines](Channels& ch, int channel) {
-    return MasterList::lay_out_listing(ch, channel, header_lines);
+  s.master_text = [header_lines](Channels& ch, int channel, std::string room) {
+    return MasterList::lay_out_listing(ch, channel, header_lines, std::move(room));
   };
   s.chunk_files[0] = state.chunk_file(1);
   s.chunk_files[1] = state.chunk_file(2);
@@ -277,8 +277,9 @@ void walk_areas(RunState& state) {
         // together at its end, or at whatever ends it.
         std::optional<Console::Batch> batch;
         if (state.resort->is_ahead(area.number)) batch.emplace(state.console);
-        const std::optional<std::string> laid_out = state.resort->resort(area);
+        std::optional<std::string> laid_out = state.resort->resort(area);
         state.master->append_area(area, laid_out ? &*laid_out : nullptr);
+        if (laid_out) state.resort->give_back(std::move(*laid_out));
         ++state.areas_resorted;
         break;
       }
