@@ -139,7 +139,15 @@ std::string_view cp437_glyph(unsigned char byte, Charset charset) {
 std::string cp437_text(std::string_view bytes, Charset charset) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) out.append(cp437_glyph(static_cast<unsigned char>(c), charset));
+  for (std::size_t at = 0; at < bytes.size();) {
+    // Printable ASCII shows as itself in either set: a run of it goes in one piece.
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] >= ' ' && bytes[end] <= '~') ++end;
+    out.append(bytes.data() + at, end - at);
+    if (end == bytes.size()) break;
+    out.append(cp437_glyph(static_cast<unsigned char>(bytes[end]), charset));
+    at = end + 1;
+  }
   return out;
 }
 

@@ -40,7 +40,7 @@ struct PreparedArea {
   // Last night's backup, kept open so that the move that replaces it leaves
   // giving back its room to a preparing thread.
   std::unique_ptr<FileSystem::Kept> old_backup;
-  std::unique_ptr<Console> console = std::make_unique<Console>(std::make_unique<HeldLines>());
+  std::unique_ptr<Console> console;  // made by the preparing, on its own thread
   const HeldLines& lines() const { return static_cast<const HeldLines&>(console->display()); }
 };
 
@@ -87,6 +87,7 @@ void ListingResort::prepare_ahead(const Area& area) {
 // a sorted listing is written under, flushed, with the listing's owner and
 // permissions, and is not given its name.
 void ListingResort::prepare(PreparedArea& p) {
+  p.console = std::make_unique<Console>(std::make_unique<HeldLines>());
   Channels ch(channels_.file_system(), channels_.cwd());
   AreaWork work(ch, *p.console, settings_, record_, p.area, chunk_files_);
   const AreaNames& names = work.names;

@@ -93,6 +93,22 @@ TEST(CodePage437, AsciiStandInsOutsideUtf8) {
   }
 }
 
+// A text shows as its bytes' glyphs one after another, in either set, with
+// runs of printable ASCII between the others.
+TEST(CodePage437, TextShowsAsItsGlyphsInOrder) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) {
+    every += static_cast<char>(byte);
+    every += "ab ~";
+  }
+  for (Charset charset : {Charset::Utf8, Charset::Ascii}) {
+    std::string glyphs;
+    for (char c : every) glyphs += cp437_glyph(static_cast<unsigned char>(c), charset);
+    EXPECT_EQ(cp437_text(every, charset), glyphs);
+  }
+  EXPECT_EQ(cp437_text("", Charset::Utf8), "");
+}
+
 TEST(ConsoleTest, PauseCountsTheBoardsClockTicks) {
   struct Case {
     const char* name;
