@@ -451,13 +451,14 @@ void Channels::read_line(int channel, std::string& line) {
   while (fill(c)) {
     // Take the plain bytes of the buffer in one go; stop at the ones that
     // matter: CR, LF, NUL or Ctrl-Z. Listing lines hold almost none but the
-    // CR that ends them, so the others are only looked for before it.
+    // CR that ends them and the LF after it: those two are looked for line
+    // by line, the rare NUL and Ctrl-Z once through the buffer.
     const char* buf = c.in.get();
     const std::size_t begin = c.pos;
     std::size_t stop = c.cr.find(buf, '\r', begin, c.in_len);
     stop = c.lf.find(buf, '\n', begin, stop);
-    stop = c.nul.find(buf, '\0', begin, stop);
-    stop = c.z.find(buf, kCtrlZ, begin, stop);
+    stop = std::min(stop, c.nul.find(buf, '\0', begin, c.in_len));
+    stop = std::min(stop, c.z.find(buf, kCtrlZ, begin, c.in_len));
     if (stop > begin) {
       if (line.size() + (stop - begin) > kMaxLineLength) {
         throw DosError(DosFailure::LineTooLong, "read " + c.path);
