@@ -648,10 +648,6 @@ void Channels::write_line(int channel, std::string_view text) {
   }
 }
 
-std::string Channels::read_record(int channel, std::uint64_t number) {
-  return read_records(channel, number, 1);
-}
-
 std::string Channels::read_records(int channel, std::uint64_t first, std::size_t count) {
   Channel& c = get(channel, "read");
   check_interrupt("read ", c.path);

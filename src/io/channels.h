@@ -114,10 +114,8 @@ class Channels {
   // returns when `durable`.
   void write_at(int channel, std::uint64_t position, std::string_view bytes, bool durable);
 
-  // Record `number` (from 1), zero-filled past the end of the file.
-  std::string read_record(int channel, std::uint64_t number);
-  // `count` records from record `first` on, in one read, zero-filled past
-  // the end of the file.
+  // `count` records from record `first` (from 1) on, in one read,
+  // zero-filled past the end of the file.
   std::string read_records(int channel, std::uint64_t first, std::size_t count);
   std::uint64_t length(int channel);
 

@@ -27,10 +27,6 @@ long open_area_file(Channels& channels, std::string_view data_directory) {
   return static_cast<long>(channels.length(channel::kAreaFile) / kAreaRecordLength);
 }
 
-std::string read_area_record(Channels& channels, long area) {
-  return channels.read_record(channel::kAreaFile, static_cast<std::uint64_t>(area));
-}
-
 std::string_view AreaRecords::record(long area) {
   if (first_ == 0 || area < first_ || area >= first_ + kBlock) {
     block_ = channels_.read_records(channel::kAreaFile, static_cast<std::uint64_t>(area), kBlock);

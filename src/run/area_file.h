@@ -17,15 +17,13 @@ class Channels;
 // stop, naming the file.
 long open_area_file(Channels& channels, std::string_view data_directory);
 
-// Record `area` (from 1); past the end of the file it is all zero bytes.
-std::string read_area_record(Channels& channels, long area);
-
 // The records of a walk through the areas in order, read a block at a time:
 // one read for a block of areas, and never more than a block held.
 class AreaRecords {
  public:
   explicit AreaRecords(Channels& channels) : channels_(channels) {}
-  // Record `area`, as read_area_record gives it; areas come in order.
+  // Record `area` (from 1); areas come in order. Past the end of the file it
+  // is all zero bytes.
   std::string_view record(long area);
 
  private:

@@ -122,9 +122,10 @@ TEST(ChannelFiles, RecordsWriteModeAndWhatMayBeOpenAtOnce) {
   Channels ch(f.fs, f.cwd);
   ch.open(2, "R.DAT", ChannelMode::Record, 256);
   EXPECT_EQ(ch.length(2), 300u);
-  EXPECT_EQ(ch.read_record(2, 1), std::string(256, 'r'));
-  EXPECT_EQ(ch.read_record(2, 2), std::string(44, 'r') + std::string(212, '\0'));
-  EXPECT_EQ(ch.read_record(2, 9), std::string(256, '\0'));
+  EXPECT_EQ(ch.read_records(2, 1, 1), std::string(256, 'r'));
+  EXPECT_EQ(ch.read_records(2, 2, 1), std::string(44, 'r') + std::string(212, '\0'));
+  EXPECT_EQ(ch.read_records(2, 9, 1), std::string(256, '\0'));
+  EXPECT_EQ(ch.read_records(2, 1, 3), std::string(300, 'r') + std::string(468, '\0'));
 
   // A file written takes its name only when its channel is closed.
   f.fs.put("C:\\BBS\\OUT.TXT", "old\r\n");

@@ -27,24 +27,14 @@ if [ $# -ne 4 ]; then
   echo "usage: $0 LISTOMAT LISTOMAT_KILLER BOARD_DIR AREAS_TOOL" >&2
   exit 2
 fi
-listomat=$1
 killer=$2
-board_source=$3
-areas_tool=$4
+source "$(dirname "${BASH_SOURCE[0]}")/board_arguments.sh"
+read_board_arguments kill-and-rerun "$1" "$3" "$4"
 random_kills=${LISTOMAT_RANDOM_KILLS:-50}
 
-# The runs start from the board's BBS directory: the paths must hold there.
-absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
-listomat=$(absolute "$listomat")
-killer=$(absolute "$killer")
-
-for tool in "$listomat" "$killer" "$areas_tool"; do
-  [ -x "$tool" ] || { echo "kill-and-rerun: $tool is not an executable" >&2; exit 2; }
-done
-[ -f "$board_source/BBS/LISTOMAT.CFG" ] || {
-  echo "kill-and-rerun: no board at $board_source (BBS/LISTOMAT.CFG missing)" >&2
-  exit 2
-}
+# The runs start from the board's BBS directory: the killer's path must hold there.
+case $killer in /*) ;; *) killer=$PWD/$killer ;; esac
+[ -x "$killer" ] || { echo "kill-and-rerun: $killer is not an executable" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/listomat-kill-XXXXXX")
 trap 'rm -rf "$work"' EXIT

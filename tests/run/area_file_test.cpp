@@ -43,8 +43,9 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
     EXPECT_TRUE(channels.is_open(channel::kAreaFile)) << c.name;
     EXPECT_TRUE(fs.has(path)) << c.name;
     EXPECT_EQ(fs.get(path), bytes) << c.name;  // never written
+    AreaRecords records(channels);
     for (long area = 1; area <= c.want; ++area) {
-      const std::string record = read_area_record(channels, area);
+      const std::string_view record = records.record(area);
       EXPECT_EQ(record.size(), kAreaRecordLength) << c.name;
       EXPECT_EQ(access_word(record), area) << c.name;
     }
@@ -52,8 +53,8 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
   }
 }
 
-// A walk reads a block of records at a time: every record is the one
-// read_area_record gives, across the blocks' edges and past the file's end.
+// A walk reads a block of records at a time: every record is the file's own
+// bytes, across the blocks' edges, and all zero bytes past the file's end.
 TEST(AreaFile, AWalkThroughTheRecordsReadsEachAsItLies) {
   MemoryFileSystem fs("C");
   fs.add_directory("C:\\BBS");
@@ -70,7 +71,11 @@ TEST(AreaFile, AWalkThroughTheRecordsReadsEachAsItLies) {
   AreaRecords records(channels);
   for (long area = 1; area <= kAreas + 3; ++area) {
     const std::string_view record = records.record(area);
-    EXPECT_EQ(record, read_area_record(channels, area)) << "area " << area;
+    const std::string expected =
+        area <= kAreas ? bytes.substr(static_cast<std::size_t>(area - 1) * kAreaRecordLength,
+                                      kAreaRecordLength)
+                       : std::string(kAreaRecordLength, '\0');
+    EXPECT_EQ(record, expected) << "area " << area;
     EXPECT_EQ(access_word(record), area <= kAreas ? area : 0) << "area " << area;
   }
   channels.close_all();
