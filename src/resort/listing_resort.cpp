@@ -87,6 +87,13 @@ void ListingResort::prepare_ahead(const Area& area) {
 // a sorted listing is written under, flushed, with the listing's owner and
 // permissions, and is not given its name.
 void ListingResort::prepare(PreparedArea& p) {
+  {
+    std::vector<std::unique_ptr<FileSystem::Kept>> released;
+    {
+      const std::lock_guard<std::mutex> guard(released_mutex_);
+      released.swap(released_);
+    }
+  }  // their room is given back here, off the run's thread
   p.console = std::make_unique<Console>(std::make_unique<HeldLines>());
   Channels ch(channels_.file_system(), channels_.cwd());
   AreaWork work(ch, *p.console, settings_, record_, p.area, chunk_files_);
@@ -222,11 +229,10 @@ bool ListingResort::take_turn(PreparedArea& p) {
     in_progress_.reset();
     return false;
   }
-  // The old backup's room is given back on a preparing thread.
+  // The old backup's room is given back by the next preparing.
   if (p.old_backup) {
-    workers_.run([kept = std::shared_ptr<FileSystem::Kept>(std::move(p.old_backup))]() mutable {
-      kept.reset();
-    });
+    const std::lock_guard<std::mutex> guard(released_mutex_);
+    released_.push_back(std::move(p.old_backup));
   }
   p.lines().show_on(console_);
   SortRound round;

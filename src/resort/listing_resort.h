@@ -121,6 +121,10 @@ class ListingResort {
   ResortSettings settings_;
   std::mutex chunk_files_;
   TextRooms rooms_;
+  // Old backups the turns replaced, let go by the next preparing: a task of
+  // their own would wake a thread for each.
+  std::mutex released_mutex_;
+  std::vector<std::unique_ptr<FileSystem::Kept>> released_;
   std::optional<AreaInProgress> in_progress_;
   std::map<long, std::unique_ptr<PreparedArea>> prepared_;
   AreaWorkers workers_;  // last: its threads end before anything they use
