@@ -16,6 +16,7 @@ AreaWorkers::~AreaWorkers() {
 std::future<void> AreaWorkers::run(std::function<void()> task) {
   std::packaged_task<void()> packaged(std::move(task));
   std::future<void> done = packaged.get_future();
+  bool queued = false;
   {
     const std::lock_guard<std::mutex> guard(mutex_);
     // Started when every idle thread already has a task waiting for it.
@@ -32,9 +33,13 @@ std::future<void> AreaWorkers::run(std::function<void()> task) {
     }
     if (!threads_.empty()) {
       tasks_.push_back(std::move(packaged));
-      wake_.notify_one();
-      return done;
+      queued = true;
     }
+  }
+  // Woken after the lock is let go, a thread does not wake only to wait for it.
+  if (queued) {
+    wake_.notify_one();
+    return done;
   }
   packaged();
   return done;
