@@ -38,6 +38,9 @@ class ChunkedFile : public File {
     return inner_->read_at(pos, buf, std::min(n, chunk_));
   }
   void write(const char* buf, std::size_t n) override { inner_->write(buf, n); }
+  void write_at(std::uint64_t pos, const char* buf, std::size_t n) override {
+    inner_->write_at(pos, buf, n);
+  }
   std::uint64_t size() override { return inner_->size(); }
   void seek(std::uint64_t pos) override { inner_->seek(pos); }
   void truncate(std::uint64_t length) override { inner_->truncate(length); }

@@ -10,7 +10,7 @@ namespace listomat {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = Channels::kBufferSize;
 
 const char* mode_words(ChannelMode mode) {
   switch (mode) {
@@ -74,6 +74,7 @@ class HeldBytes final : public File {
   std::uint64_t size() override { return bytes_.size(); }
   void seek(std::uint64_t pos) override { at_ = pos; }
   void write(const char*, std::size_t) override { refuse(); }
+  void write_at(std::uint64_t, const char*, std::size_t) override { refuse(); }
   void truncate(std::uint64_t) override { refuse(); }
   void sync() override {}
   void sync_data() override {}
@@ -628,6 +629,34 @@ void Channels::write_at(int channel, std::uint64_t position, std::string_view by
       c.file->sync_data();
       c.unsynced = false;
     }
+  } catch (const DosError& e) {
+    fail(e, "write " + c.path);
+  }
+}
+
+File& Channels::file_of(int channel) { return *get(channel, "write").file; }
+
+void Channels::place(int channel, std::uint64_t position, std::string_view bytes,
+                     bool written) {
+  Channel& c = get(channel, "write");
+  check_interrupt("write ", c.path);
+  try {
+    flush_out(c);
+    if (!written) c.file->write_at(position, bytes.data(), bytes.size());
+    c.file->seek(position + bytes.size());
+    c.on_disk = false;
+  } catch (const DosError& e) {
+    fail(e, "write " + c.path);
+  }
+}
+
+void Channels::truncate(int channel, std::uint64_t length) {
+  Channel& c = get(channel, "write");
+  check_interrupt("write ", c.path);
+  try {
+    flush_out(c);
+    c.file->truncate(length);
+    c.on_disk = false;
   } catch (const DosError& e) {
     fail(e, "write " + c.path);
   }

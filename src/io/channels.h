@@ -40,6 +40,10 @@ enum class ChannelMode {
 
 class Channels {
  public:
+  // A channel's buffer: what is read at a time, and what is written at a
+  // time; a text of this size or more is written as it lies.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
   Channels(FileSystem& fs, DosCwd cwd);
   ~Channels();
 
@@ -113,6 +117,19 @@ class Channels {
   // Record access: writes `bytes` at byte `position`, on disk before it
   // returns when `durable`.
   void write_at(int channel, std::uint64_t position, std::string_view bytes, bool durable);
+
+  // Writing from elsewhere: the file behind a channel open for writing, for
+  // File::write_at by other threads at places beyond what the channel has
+  // written. It stays the channel's: every such write must be over before
+  // the channel is closed or shut down.
+  File& file_of(int channel);
+  // What waits in the buffer goes out, then `bytes` go to the file at byte
+  // `position`, as they lie, unless they are there already (`written`, from
+  // elsewhere); writing goes on after them. The same file operations either
+  // way, but the one write.
+  void place(int channel, std::uint64_t position, std::string_view bytes, bool written);
+  // Cuts the file written on the channel to `length` bytes.
+  void truncate(int channel, std::uint64_t length);
 
   // `count` records from record `first` (from 1) on, in one read,
   // zero-filled past the end of the file.

@@ -62,6 +62,9 @@ class File {
   // Reads up to n bytes at a position without moving the current one.
   virtual std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) = 0;
   virtual void write(const char* buf, std::size_t n) = 0;
+  // Writes n bytes at a position without moving the current one; another
+  // thread may do this while the file is read or written elsewhere.
+  virtual void write_at(std::uint64_t pos, const char* buf, std::size_t n) = 0;
   virtual std::uint64_t size() = 0;
   virtual void seek(std::uint64_t pos) = 0;
   virtual void truncate(std::uint64_t length) = 0;

@@ -39,15 +39,20 @@ std::size_t HostFile::read_at(std::uint64_t pos, char* buf, std::size_t n) {
 }
 
 void HostFile::write(const char* buf, std::size_t n) {
+  write_at(pos_, buf, n);
+  pos_ += n;
+}
+
+void HostFile::write_at(std::uint64_t pos, const char* buf, std::size_t n) {
   check_writable();
   const int f = fd();
   while (n > 0) {
     const ssize_t done =
-        retry_interrupted([&] { return ::pwrite(f, buf, n, static_cast<off_t>(pos_)); });
+        retry_interrupted([&] { return ::pwrite(f, buf, n, static_cast<off_t>(pos)); });
     if (done < 0) fail_with(errno);
     if (done == 0) throw DosError(DosFailure::DiskFull);
     buf += done;
-    pos_ += static_cast<std::uint64_t>(done);
+    pos += static_cast<std::uint64_t>(done);
     n -= static_cast<std::size_t>(done);
   }
 }

@@ -19,6 +19,7 @@ class HostFile : public File {
   std::size_t read(char* buf, std::size_t n) override;
   std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) override;
   void write(const char* buf, std::size_t n) override;
+  void write_at(std::uint64_t pos, const char* buf, std::size_t n) override;
   std::uint64_t size() override;
   void seek(std::uint64_t pos) override;
   void truncate(std::uint64_t length) override;

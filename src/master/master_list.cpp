@@ -1,5 +1,7 @@
 #include "master/master_list.h"
 
+#include <algorithm>
+
 #include "board/area_names.h"
 #include "board/channel_numbers.h"
 #include "board/listing_format.h"
@@ -19,15 +21,24 @@ void MasterList::start() {
   failures_make_stop(StopKind::MissingInformation, [&] {
     ch.open(channel::kMasterHeader, settings_.header_file, ChannelMode::Read);
     ch.open(channel::kMaster, settings_.path, ChannelMode::Write);
-    ch.write_line(channel::kMaster, spaces(19) + kAttributionLine);
-    ch.write_line(channel::kMaster, spaces(13) + kVersionLine);
-    ch.write_line(channel::kMaster, "");
-    while (!ch.at_end(channel::kMasterHeader)) {
-      ch.write_line(channel::kMaster, ch.read_line(channel::kMasterHeader));
-    }
+    written_ = 0;
+    put_line(spaces(19) + kAttributionLine);
+    put_line(spaces(13) + kVersionLine);
+    put_line("");
+    while (!ch.at_end(channel::kMasterHeader)) put_line(ch.read_line(channel::kMasterHeader));
     ch.close(channel::kMasterHeader);
   });
   started_ = true;
+}
+
+void MasterList::put_line(std::string_view line) {
+  channels_.write_line(channel::kMaster, line);
+  written_ += line.size() + 2;
+}
+
+void MasterList::put(std::string_view text) {
+  channels_.write(channel::kMaster, text);
+  written_ += text.size();
 }
 
 std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines,
@@ -50,20 +61,37 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   return text;
 }
 
-void MasterList::append_area(const Area& area, const std::string* laid_out) {
+void MasterList::append_area(const Area& area, const std::string* laid_out, bool made_ahead) {
   Channels& ch = channels_;
   const std::string number = number_text(static_cast<double>(area.number));
   console_.print("Merging file record:" + number + "into " + settings_.path + ".");
   start();
+  std::shared_ptr<WriteAhead> ahead;
+  if (const auto found = placed_.find(area.number); found != placed_.end()) {
+    ahead = std::move(found->second);
+    placed_.erase(found);
+    settle(*ahead);
+  }
+  // The places after this text stand when it is the one placed, where it
+  // was placed.
+  const bool in_place = ahead && made_ahead && laid_out != nullptr &&
+                        ahead->at == written_ && ahead->size == laid_out->size();
+  if (!in_place) forget_places();
   failures_make_stop(StopKind::MergeFailed, [&] {
     if (laid_out != nullptr) {
-      ch.write(channel::kMaster, *laid_out);
+      if (laid_out->size() < Channels::kBufferSize) {
+        put(*laid_out);  // a short text waits in the buffer, as lines do
+        return;
+      }
+      // Written ahead or not, a long text goes to its place as it lies.
+      ch.place(channel::kMaster, written_, *laid_out, in_place && ahead->state == WriteAhead::Done);
+      written_ += laid_out->size();
       return;
     }
     ch.open(channel::kListing, AreaNames(area.directory).listing, ChannelMode::Read);
     const std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
     ch.close(channel::kListing);
-    ch.write(channel::kMaster, text);
+    put(text);
   });
   console_.print("File Area:" + number + " Merging DONE!");
 }
@@ -81,10 +109,11 @@ void MasterList::copy_cdrom_area(const Area& area) {
   failures_make_stop(StopKind::CdromListing,
                      [&] { ch.open(channel::kCdromListing, path, ChannelMode::Read); }, digits);
   start();
+  forget_places();  // none reach past a copied listing
   failures_make_stop(StopKind::CdromListing, [&] {
     while (!ch.at_end(channel::kCdromListing)) {
       std::string line = ch.read_line(channel::kCdromListing);
-      if (!line.empty()) ch.write_line(channel::kMaster, line);
+      if (!line.empty()) put_line(line);
     }
     ch.close(channel::kCdromListing);
   }, digits);
@@ -93,8 +122,72 @@ void MasterList::copy_cdrom_area(const Area& area) {
 
 void MasterList::finish() {
   if (!started_) return;
-  failures_make_stop(StopKind::MergeFailed, [&] { channels_.close(channel::kMaster); });
+  forget_places();
+  failures_make_stop(StopKind::MergeFailed, [&] {
+    // A text written ahead where a longer one was placed may reach past the end.
+    if (furthest_ > written_) channels_.truncate(channel::kMaster, written_);
+    channels_.close(channel::kMaster);
+  });
   started_ = false;
+}
+
+bool MasterList::place_ahead(long area, const std::string& text) {
+  if (!started_) return false;
+  auto write = std::make_shared<WriteAhead>();
+  write->at = placed_.empty() ? written_ : placed_.rbegin()->second->at + placed_.rbegin()->second->size;
+  write->bytes = text.data();
+  write->size = text.size();
+  placed_[area] = write;
+  // A short text only keeps its place: the turn puts it in the buffer.
+  if (text.size() < Channels::kBufferSize) {
+    write->state = WriteAhead::CalledOff;
+    return true;
+  }
+  furthest_ = std::max(furthest_, write->at + write->size);
+  not_handed_.push_back(std::move(write));
+  return true;
+}
+
+std::function<void()> MasterList::take_writes_ahead() {
+  if (not_handed_.empty()) return {};
+  return [file = &channels_.file_of(channel::kMaster), writes = std::move(not_handed_)] {
+    for (const std::shared_ptr<WriteAhead>& w : writes) {
+      int placed = WriteAhead::Placed;
+      if (!w->state.compare_exchange_strong(placed, WriteAhead::Writing)) continue;  // called off
+      int ended = WriteAhead::Failed;  // the turn writes it, and meets the failure there
+      try {
+        file->write_at(w->at, w->bytes, w->size);
+        ended = WriteAhead::Done;
+      } catch (...) {
+      }
+      w->state.store(ended);
+      w->state.notify_all();
+    }
+  };
+}
+
+void MasterList::settle(WriteAhead& write) noexcept {
+  int state = WriteAhead::Placed;
+  if (write.state.compare_exchange_strong(state, WriteAhead::CalledOff)) return;
+  while (state == WriteAhead::Writing) {
+    write.state.wait(WriteAhead::Writing);
+    state = write.state.load();
+  }
+}
+
+void MasterList::settle(long area) {
+  if (const auto found = placed_.find(area); found != placed_.end()) settle(*found->second);
+}
+
+void MasterList::forget_places() noexcept {
+  for (auto& [area, write] : placed_) settle(*write);
+  placed_.clear();
+  not_handed_.clear();
+}
+
+void MasterList::settle_all() noexcept {
+  for (auto& [area, write] : placed_) settle(*write);
+  not_handed_.clear();
 }
 
 }  // namespace listomat

@@ -1,5 +1,6 @@
 #include "resort/listing_resort.h"
 
+#include <chrono>
 #include <future>
 
 #include "board/channel_numbers.h"
@@ -37,6 +38,7 @@ struct PreparedArea {
   int slot = -1;               // its slot of the record, -1 when none
   ProgressSlot entry;          // what the slot says
   std::optional<std::string> master_text;  // the master list's text of the new listing
+  bool made_again = false;                 // master_text was made anew in the turn
   // Last night's backup, kept open so that the move that replaces it leaves
   // giving back its room to a preparing thread.
   std::unique_ptr<FileSystem::Kept> old_backup;
@@ -74,12 +76,24 @@ ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecor
 
 ListingResort::~ListingResort() = default;
 
-void ListingResort::prepare_ahead(const Area& area) {
+void ListingResort::prepare_ahead(const Area& area, std::function<void()> first) {
   auto prepared = std::make_unique<PreparedArea>();
   prepared->area = area;
   PreparedArea* p = prepared.get();
   prepared_[area.number] = std::move(prepared);
-  p->done = workers_.run([this, p] { prepare(*p); });
+  p->done = workers_.run([this, p, first = std::move(first)] {
+    if (first) first();
+    prepare(*p);
+  });
+}
+
+const std::string* ListingResort::text_made_ahead(long number) const {
+  const auto found = prepared_.find(number);
+  if (found == prepared_.end()) return nullptr;
+  const PreparedArea& p = *found->second;
+  if (p.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+  if (!p.ready || !p.master_text) return nullptr;
+  return &*p.master_text;
 }
 
 // On a thread of its own: everything of the area that nobody sees. The
@@ -171,13 +185,17 @@ void ListingResort::drop(PreparedArea& p) noexcept {
 }
 
 std::optional<std::string> ListingResort::resort(const Area& area) {
+  returned_made_ahead_ = false;
   const auto found = prepared_.find(area.number);
   if (found != prepared_.end()) {
     std::unique_ptr<PreparedArea> prepared = std::move(found->second);
     prepared_.erase(found);
     prepared->done.wait();
     try {
-      if (prepared->ready && take_turn(*prepared)) return std::move(prepared->master_text);
+      if (prepared->ready && take_turn(*prepared)) {
+        returned_made_ahead_ = !prepared->made_again;
+        return std::move(prepared->master_text);
+      }
     } catch (...) {
       drop(*prepared);  // its new listing, unnamed, goes; the put-back does the rest
       throw;
@@ -266,6 +284,7 @@ bool ListingResort::take_turn(PreparedArea& p) {
   finish(work, round);
   // Made from a listing that did not take the name: made again.
   p.master_text = master_text_of(ch, names, std::move(round.written));
+  p.made_again = true;
   return true;
 }
 

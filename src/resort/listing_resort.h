@@ -75,10 +75,16 @@ class ListingResort {
                 ResortSettings settings);
   ~ListingResort();
 
-  // Starts preparing `area` ahead of its turn. The caller hands over no two
-  // areas of one host directory at once, and none whose directory an
-  // earlier area not yet sorted has.
-  void prepare_ahead(const Area& area);
+  // Starts preparing `area` ahead of its turn, after `first` when given (on
+  // the same thread). The caller hands over no two areas of one host
+  // directory at once, and none whose directory an earlier area not yet
+  // sorted has.
+  void prepare_ahead(const Area& area, std::function<void()> first = {});
+  // Runs `task` on a preparing thread (or on this one, when there are none).
+  void hand_over(std::function<void()> task) { workers_.run(std::move(task)); }
+  // The master list's text of an area prepared ahead, once its preparing is
+  // over and whole; else null. It stays as it is until the area's turn.
+  const std::string* text_made_ahead(long number) const;
   // How many areas are prepared, or being prepared, ahead.
   std::size_t ahead() const { return prepared_.size(); }
   bool is_ahead(long number) const { return prepared_.count(number) != 0; }
@@ -88,6 +94,9 @@ class ListingResort {
   // written. A failure, a stop or an interrupt leaves the area in
   // progress, for put_back_area_in_progress().
   std::optional<std::string> resort(const Area& area);
+  // Whether the text the last resort() returned is the one its area's
+  // preparing made (text_made_ahead), not one made again in the turn.
+  bool returned_text_made_ahead() const { return returned_made_ahead_; }
 
   // At a stop: waits for the areas being prepared, then drops what they
   // made (their hidden new listings, their slots of the record), so that
@@ -126,6 +135,7 @@ class ListingResort {
   std::mutex released_mutex_;
   std::vector<std::unique_ptr<FileSystem::Kept>> released_;
   std::optional<AreaInProgress> in_progress_;
+  bool returned_made_ahead_ = false;
   std::map<long, std::unique_ptr<PreparedArea>> prepared_;
   AreaWorkers workers_;  // last: its threads end before anything they use
 };

@@ -26,6 +26,8 @@ std::string command_argument(const std::string& tail) {
 int make_stop(RunState& state, const Stop& stop) {
   Console& console = state.console;
   console.begin_report();
+  // Writes ahead of texts the areas hold end before the areas go.
+  if (state.master) state.master->settle_all();
   if (state.resort) state.resort->put_back_area_in_progress();
   if (state.record) state.record->remove_if_done();
   // The failure that led to the stop, so the operator sees which file it was.
@@ -45,6 +47,8 @@ int failure_report(RunState& state, const std::string& message, int status) {
   Console& console = state.console;
   console.begin_report();
   console.print("");
+  // Writes ahead of texts the areas hold end before the areas go.
+  if (state.master) state.master->settle_all();
   if (state.resort) state.resort->put_back_area_in_progress();
   if (state.record) state.record->remove_if_done();
   console.print(message);

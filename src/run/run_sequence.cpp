@@ -190,7 +190,10 @@ namespace {
 // the re-sorted ones among them are prepared ahead.
 class AreasAhead {
  public:
-  explicit AreasAhead(RunState& state) : state_(state), records_(state.channels) {}
+  explicit AreasAhead(RunState& state)
+      : state_(state),
+        records_(state.channels),
+        copies_cdrom_(upper_case_cdrom(state.config.cdrom_directory) != "NONE") {}
 
   struct Upcoming {
     Area area;
@@ -247,12 +250,35 @@ class AreasAhead {
       const bool clear = !u.host_directory->empty() && earlier.insert(*u.host_directory).second;
       if (in_turn || state_.resort->is_ahead(u.area.number)) continue;
       if (state_.resort->ahead() >= static_cast<std::size_t>(state_.areas_ahead)) break;
-      if (clear) state_.resort->prepare_ahead(u.area);
+      // The master-list texts placed since go with the first area handed over.
+      if (clear) state_.resort->prepare_ahead(u.area, state_.master->take_writes_ahead());
+    }
+    if (auto writes = state_.master->take_writes_ahead()) state_.resort->hand_over(std::move(writes));
+  }
+
+ public:
+  // Once an area's text is in the master list: the texts of the areas
+  // prepared ahead that come next are placed after it, in order, up to the
+  // first area whose text is not made yet or that writes to the master list
+  // in its turn only (a copied CD-ROM listing).
+  void place_texts() {
+    for (const Upcoming& u : window_) {
+      if (u.route == AreaRoute::Skip) continue;
+      if (u.route == AreaRoute::Cdrom) {
+        if (copies_cdrom_) break;
+        continue;
+      }
+      if (state_.master->is_placed(u.area.number)) continue;
+      const std::string* text = state_.resort->text_made_ahead(u.area.number);
+      if (text == nullptr || !state_.master->place_ahead(u.area.number, *text)) break;
     }
   }
 
+ private:
+
   RunState& state_;
   AreaRecords records_;
+  const bool copies_cdrom_;
   std::deque<Upcoming> window_;
   long read_ = 1;
 };
@@ -277,9 +303,13 @@ void walk_areas(RunState& state) {
         // together at its end, or at whatever ends it.
         std::optional<Console::Batch> batch;
         if (state.resort->is_ahead(area.number)) batch.emplace(state.console);
+        // A write ahead of its text is over before the turn may make it again.
+        state.master->settle(area.number);
         std::optional<std::string> laid_out = state.resort->resort(area);
-        state.master->append_area(area, laid_out ? &*laid_out : nullptr);
+        state.master->append_area(area, laid_out ? &*laid_out : nullptr,
+                                  state.resort->returned_text_made_ahead());
         if (laid_out) state.resort->give_back(std::move(*laid_out));
+        ahead.place_texts();
         ++state.areas_resorted;
         break;
       }

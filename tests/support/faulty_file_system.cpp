@@ -64,6 +64,9 @@ class FaultyFile : public File {
   void write(const char* buf, std::size_t n) override {
     fs_.step("write " + path_, [&] { inner_->write(buf, n); });
   }
+  void write_at(std::uint64_t pos, const char* buf, std::size_t n) override {
+    fs_.step("write_at " + path_, [&] { inner_->write_at(pos, buf, n); });
+  }
   std::uint64_t size() override {
     return fs_.step("size " + path_, [&] { return inner_->size(); });
   }

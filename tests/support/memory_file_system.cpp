@@ -43,11 +43,16 @@ class MemoryFile : public File {
 
   void write(const char* buf, std::size_t n) override {
     const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
+    write_at(pos_, buf, n);
+    pos_ += n;
+  }
+
+  void write_at(std::uint64_t pos, const char* buf, std::size_t n) override {
+    const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_writable();
     std::string& bytes = inode_->bytes;
-    if (bytes.size() < pos_ + n) bytes.resize(pos_ + n, '\0');
-    std::memcpy(bytes.data() + pos_, buf, n);
-    pos_ += n;
+    if (bytes.size() < pos + n) bytes.resize(pos + n, '\0');
+    std::memcpy(bytes.data() + pos, buf, n);
   }
 
   std::uint64_t size() override {
