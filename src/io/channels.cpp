@@ -72,6 +72,7 @@ class HeldBytes final : public File {
     return k;
   }
   std::uint64_t size() override { return bytes_.size(); }
+  const std::string& bytes() const { return bytes_; }
   void seek(std::uint64_t pos) override { at_ = pos; }
   void write(const char*, std::size_t) override { refuse(); }
   void write_at(std::uint64_t, const char*, std::size_t) override { refuse(); }
@@ -425,6 +426,13 @@ bool Channels::fill(Channel& c) {
   for (NextByte* n : {&c.cr, &c.lf, &c.nul, &c.z}) n->reset();
   if (got == 0) c.drained = true;
   return got != 0;
+}
+
+std::optional<std::string_view> Channels::held_bytes(int channel) {
+  Channel& c = get(channel, "read");
+  const auto* held = dynamic_cast<const HeldBytes*>(c.file.get());
+  if (held == nullptr || c.fetched != 0 || c.ended || c.drained) return std::nullopt;
+  return std::string_view(held->bytes());
 }
 
 bool Channels::at_end(int channel) {

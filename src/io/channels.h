@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,6 +103,9 @@ class Channels {
   std::string read_line(int channel);
   // The same into `line`, whose room is used again.
   void read_line(int channel, std::string& line);
+  // The bytes of a channel opened on a copy (open_copy) from which nothing
+  // has been read yet; else nothing.
+  std::optional<std::string_view> held_bytes(int channel);
   // Everything left up to the end of the data, as bytes; at most `limit`
   // bytes are read.
   std::string read_rest(int channel, std::size_t limit = SIZE_MAX);

@@ -1,6 +1,7 @@
 #include "master/master_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "board/area_names.h"
 #include "board/channel_numbers.h"
@@ -11,6 +12,51 @@
 #include "master/entry_layout.h"
 
 namespace listomat {
+
+namespace {
+
+// The master list's text of bytes that are all plain lines, each ended by
+// CR LF and holding no CR, LF, NUL or Ctrl-Z, as the run writes listings:
+// each line as a channel would read it, found with a look for CR and LF
+// only. False, with `text` as it came, when the bytes are anything else.
+bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::string& text) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  if (std::memchr(data, '\0', size) != nullptr || std::memchr(data, kCtrlZ, size) != nullptr) {
+    return false;
+  }
+  std::size_t line_feeds = 0;
+  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data))));
+       ++p) {
+    ++line_feeds;
+  }
+  const std::size_t start = text.size();
+  std::size_t pos = 0;
+  std::size_t lines = 0;
+  while (pos < size) {
+    const auto* cr = static_cast<const char*>(std::memchr(data + pos, '\r', size - pos));
+    if (cr == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(cr - data);
+    if (at + 1 >= size || data[at + 1] != '\n' || at - pos > kMaxLineLength) break;
+    const std::string_view line = bytes.substr(pos, at - pos);
+    if (static_cast<long>(lines) < header_lines) {
+      text += line;
+      text += "\r\n";
+    } else {
+      append_laid_out(text, line);
+    }
+    ++lines;
+    pos = at + 2;
+  }
+  // Every LF is the one after a line's CR, and the last line is ended.
+  if (pos != size || lines != line_feeds) {
+    text.resize(start);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 MasterList::MasterList(Channels& channels, Console& console, MasterSettings settings)
     : channels_(channels), console_(console), settings_(std::move(settings)) {}
@@ -48,6 +94,11 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);
   text.reserve(static_cast<std::size_t>(size + size / 4 + 64));
+  // A copy of a listing the run wrote is taken as it lies.
+  if (const auto held = ch.held_bytes(channel);
+      held && lay_out_plain_lines(*held, header_lines, text)) {
+    return text;
+  }
   std::string line;
   for (long i = 1; i <= header_lines && !ch.at_end(channel); ++i) {
     ch.read_line(channel, line);

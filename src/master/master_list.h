@@ -70,7 +70,8 @@ class MasterList {
 
   // The master list's text for the listing open for reading on `channel`,
   // read to its end: its first `header_lines` lines as they stand, then
-  // each line laid out.
+  // each line laid out. A copy held in memory (Channels::open_copy) whose
+  // lines are all plain is taken as it lies, not read.
   // The text is made in `room`, whose storage is used again.
   static std::string lay_out_listing(Channels& channels, int channel, long header_lines,
                                      std::string room = {});
