@@ -13,7 +13,7 @@ AreaWorkers::~AreaWorkers() {
   for (std::thread& t : threads_) t.join();
 }
 
-std::future<void> AreaWorkers::run(std::function<void()> task) {
+std::future<void> AreaWorkers::run(std::function<void()> task, bool first) {
   std::packaged_task<void()> packaged(std::move(task));
   std::future<void> done = packaged.get_future();
   bool queued = false;
@@ -32,7 +32,11 @@ std::future<void> AreaWorkers::run(std::function<void()> task) {
       }
     }
     if (!threads_.empty()) {
-      tasks_.push_back(std::move(packaged));
+      if (first) {
+        tasks_.push_front(std::move(packaged));
+      } else {
+        tasks_.push_back(std::move(packaged));
+      }
       queued = true;
     }
   }

@@ -25,8 +25,9 @@ class AreaWorkers {
   AreaWorkers(const AreaWorkers&) = delete;
   AreaWorkers& operator=(const AreaWorkers&) = delete;
 
-  // Runs `task`; the future is ready when it has run.
-  std::future<void> run(std::function<void()> task);
+  // Runs `task`, after those handed over before it, or before them when
+  // `first`; the future is ready when it has run.
+  std::future<void> run(std::function<void()> task, bool first = false);
 
  private:
   void work();

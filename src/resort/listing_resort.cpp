@@ -76,15 +76,12 @@ ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecor
 
 ListingResort::~ListingResort() = default;
 
-void ListingResort::prepare_ahead(const Area& area, std::function<void()> first) {
+void ListingResort::prepare_ahead(const Area& area) {
   auto prepared = std::make_unique<PreparedArea>();
   prepared->area = area;
   PreparedArea* p = prepared.get();
   prepared_[area.number] = std::move(prepared);
-  p->done = workers_.run([this, p, first = std::move(first)] {
-    if (first) first();
-    prepare(*p);
-  });
+  p->done = workers_.run([this, p] { prepare(*p); });
 }
 
 const std::string* ListingResort::text_made_ahead(long number) const {

@@ -75,13 +75,13 @@ class ListingResort {
                 ResortSettings settings);
   ~ListingResort();
 
-  // Starts preparing `area` ahead of its turn, after `first` when given (on
-  // the same thread). The caller hands over no two areas of one host
-  // directory at once, and none whose directory an earlier area not yet
-  // sorted has.
-  void prepare_ahead(const Area& area, std::function<void()> first = {});
-  // Runs `task` on a preparing thread (or on this one, when there are none).
-  void hand_over(std::function<void()> task) { workers_.run(std::move(task)); }
+  // Starts preparing `area` ahead of its turn. The caller hands over no two
+  // areas of one host directory at once, and none whose directory an
+  // earlier area not yet sorted has.
+  void prepare_ahead(const Area& area);
+  // Runs `task` on a preparing thread (or on this one, when there are none),
+  // before the areas waiting to be prepared.
+  void hand_over(std::function<void()> task) { workers_.run(std::move(task), true); }
   // The master list's text of an area prepared ahead, once its preparing is
   // over and whole; else null. It stays as it is until the area's turn.
   const std::string* text_made_ahead(long number) const;

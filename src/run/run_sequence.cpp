@@ -231,6 +231,8 @@ class AreasAhead {
   // directory, whatever DOS name either has.
   void prepare_ahead() {
     if (state_.areas_ahead <= 0) return;
+    // The master-list texts placed since: their turns come first.
+    if (auto writes = state_.master->take_writes_ahead()) state_.resort->hand_over(std::move(writes));
     std::set<std::string> earlier;
     bool first = true;
     for (Upcoming& u : window_) {
@@ -250,10 +252,8 @@ class AreasAhead {
       const bool clear = !u.host_directory->empty() && earlier.insert(*u.host_directory).second;
       if (in_turn || state_.resort->is_ahead(u.area.number)) continue;
       if (state_.resort->ahead() >= static_cast<std::size_t>(state_.areas_ahead)) break;
-      // The master-list texts placed since go with the first area handed over.
-      if (clear) state_.resort->prepare_ahead(u.area, state_.master->take_writes_ahead());
+      if (clear) state_.resort->prepare_ahead(u.area);
     }
-    if (auto writes = state_.master->take_writes_ahead()) state_.resort->hand_over(std::move(writes));
   }
 
  public:
