@@ -140,7 +140,7 @@ std::string HostNames::locate_directory(const std::string& path, struct stat* se
   if (seen != nullptr) seen->st_mode = 0;
   const std::string key = ascii_upper(path);
   {
-    const std::lock_guard<std::mutex> guard(spellings_mutex_);
+    const std::lock_guard<std::mutex> guard(directories_mutex_);
     if (const std::string* known = directories_.find(key)) return *known;
   }
   std::string dir = drives_.host_of(path[0]);
@@ -157,7 +157,7 @@ std::string HostNames::locate_directory(const std::string& path, struct stat* se
         // A plain directory, no link: its real path is its parent's and its
         // name, known without another look.
         const std::string real = join_host_path(real_directory(dir), dos_name);
-        const std::lock_guard<std::mutex> guard(spellings_mutex_);
+        const std::lock_guard<std::mutex> guard(real_directories_mutex_);
         real_directories_.put(exact, real);
         dir = exact;
         continue;
@@ -174,14 +174,14 @@ std::string HostNames::locate_directory(const std::string& path, struct stat* se
     if (!is_directory(next)) fail(DosFailure::PathNotFound);
     dir = next;
   }
-  const std::lock_guard<std::mutex> guard(spellings_mutex_);
+  const std::lock_guard<std::mutex> guard(directories_mutex_);
   directories_.put(key, dir);
   return dir;
 }
 
 std::string HostNames::real_directory(const std::string& dir) {
   {
-    const std::lock_guard<std::mutex> guard(spellings_mutex_);
+    const std::lock_guard<std::mutex> guard(real_directories_mutex_);
     if (const std::string* known = real_directories_.find(dir)) return *known;
   }
   std::string resolved = dir;
@@ -198,7 +198,7 @@ std::string HostNames::real_directory(const std::string& dir) {
     resolved = real;
     std::free(real);
   }
-  const std::lock_guard<std::mutex> guard(spellings_mutex_);
+  const std::lock_guard<std::mutex> guard(real_directories_mutex_);
   real_directories_.put(dir, resolved);
   return resolved;
 }

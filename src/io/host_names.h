@@ -98,7 +98,10 @@ class HostNames {
   std::mutex spellings_mutex_;
   Recent spellings_;
   // DOS directory ("C:\FILES") -> host directory; host directory -> real path.
+  // Each kept apart, so the areas in flight seldom wait for one another.
+  std::mutex directories_mutex_;
   Recent directories_;
+  std::mutex real_directories_mutex_;
   Recent real_directories_;
 };
 
