@@ -2,8 +2,8 @@
 #include "resort/entry_order.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -34,19 +34,44 @@ void check_run(const std::vector<std::string>& slots, long first, long last) {
   }
 }
 
+// The first eight bytes of an entry as one number that orders as they do
+// (missing bytes as zeros): most entries are told apart by it alone.
+std::uint64_t leading_bytes(const std::string& entry) {
+  std::uint64_t key = 0;
+  const std::size_t n = std::min<std::size_t>(entry.size(), 8);
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < n ? static_cast<unsigned char>(entry[i]) : 0U);
+  }
+  return key;
+}
+
 }  // namespace
 
 std::vector<long> sorted_slot_order(const std::vector<std::string>& slots, long first,
                                     long last) {
   check_run(slots, first, last);
   if (last < first) return {};
-  std::vector<long> order(static_cast<std::size_t>(last - first + 1));
-  std::iota(order.begin(), order.end(), first);
-  // Stable: equal entries keep the order in which they were loaded.
-  std::stable_sort(order.begin(), order.end(), [&slots](long x, long y) {
-    return compare_entries(slots[static_cast<std::size_t>(x)],
-                           slots[static_cast<std::size_t>(y)]) < 0;
+  struct Key {
+    std::uint64_t leading;
+    long slot;
+  };
+  std::vector<Key> keys;
+  keys.reserve(static_cast<std::size_t>(last - first + 1));
+  for (long slot = first; slot <= last; ++slot) {
+    keys.push_back({leading_bytes(slots[static_cast<std::size_t>(slot)]), slot});
+  }
+  // Equal entries keep the order in which they were loaded: the slot
+  // decides between them, so the order is the stable one.
+  std::sort(keys.begin(), keys.end(), [&slots](const Key& x, const Key& y) {
+    if (x.leading != y.leading) return x.leading < y.leading;
+    const int c = compare_entries(slots[static_cast<std::size_t>(x.slot)],
+                                  slots[static_cast<std::size_t>(y.slot)]);
+    if (c != 0) return c < 0;
+    return x.slot < y.slot;
   });
+  std::vector<long> order;
+  order.reserve(keys.size());
+  for (const Key& k : keys) order.push_back(k.slot);
   return order;
 }
 

@@ -79,13 +79,15 @@ TEST(EntrySort, SortsTheRunAndLeavesOtherSlots) {
 
 TEST(EntrySort, EqualEntriesKeepTheirSlotOrder) {
   // Enough slots, with few distinct entries, that an unstable method would
-  // reorder equal ones; slot numbers tell which entry ended where.
+  // reorder equal ones; slot numbers tell which entry ended where. Some share
+  // their first eight bytes and differ after them, or are a prefix.
+  const std::string kinds[] = {"",          "B",          "C",           "ABCDEFGH",
+                               "ABCDEFGHI", "ABCDEFGH\x80", "ABCDEFGHA", "ABCDEFGZ"};
   std::vector<std::string> slots(701);
   unsigned seed = 12345;
   for (std::size_t i = 1; i < slots.size(); ++i) {
     seed = seed * 1103515245u + 12345u;
-    const unsigned pick = (seed >> 16) % 4;
-    slots[i] = pick == 0 ? std::string() : std::string(1, static_cast<char>('A' + pick));
+    slots[i] = kinds[(seed >> 16) % 8];
   }
   const std::vector<long> order = sorted_slot_order(slots, 1, 700);
   ASSERT_EQ(order.size(), 700u);
