@@ -586,7 +586,7 @@ void Channels::write(int channel, std::string_view text) {
   }
 }
 
-void Channels::keep_copy(int channel) {
+void Channels::keep_copy(int channel, std::size_t expected) {
   Channel& c = get(channel, "write");
   if (c.keep) return;
   try {
@@ -595,6 +595,7 @@ void Channels::keep_copy(int channel) {
     fail(e, "write " + c.path);
   }
   c.keep = true;
+  if (c.out.capacity() < expected) c.out.reserve(expected);
 }
 
 std::string Channels::take_copy(int channel) {

@@ -84,7 +84,9 @@ class Channels {
 
   // A file being written keeps a copy of every byte written to it from now
   // on, for take_copy(): so what is made of a new file needs no reading back.
-  void keep_copy(int channel);
+  // `expected`: about how many bytes are to come, so the copy is made in one
+  // piece of room.
+  void keep_copy(int channel, std::size_t expected = 0);
   // Hands the copy over (empty when none was kept); the bytes are in the
   // file by then.
   std::string take_copy(int channel);

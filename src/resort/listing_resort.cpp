@@ -119,7 +119,10 @@ void ListingResort::prepare(PreparedArea& p) {
     p.new_listing = hidden_name(ch.normalise(names.listing), "lmtmp");
     ch.open(channel::kBackup, names.listing, ChannelMode::Read);
     ch.open(channel::kListing, p.new_listing, ChannelMode::Scratch);
-    if (settings_.master_text) ch.keep_copy(channel::kListing);
+    // A new listing is about as long as the one it is made from.
+    if (settings_.master_text) {
+      ch.keep_copy(channel::kListing, static_cast<std::size_t>(p.listing.size + p.listing.size / 16));
+    }
     ch.keep_attributes_of(channel::kListing, p.listing);
     p.entry.sorted = ch.file_id(channel::kListing);
     p.slot = record_.take_slot();
