@@ -645,30 +645,29 @@ void Channels::write_at(int channel, std::uint64_t position, std::string_view by
 
 File& Channels::file_of(int channel) { return *get(channel, "write").file; }
 
-void Channels::place(int channel, std::uint64_t position, std::string_view bytes,
-                     bool written) {
+template <typename Change>
+void Channels::change_written(int channel, Change change) {
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
   try {
     flush_out(c);
-    if (!written) c.file->write_at(position, bytes.data(), bytes.size());
-    c.file->seek(position + bytes.size());
+    change(*c.file);
     c.on_disk = false;
   } catch (const DosError& e) {
     fail(e, "write " + c.path);
   }
 }
 
+void Channels::place(int channel, std::uint64_t position, std::string_view bytes,
+                     bool written) {
+  change_written(channel, [&](File& file) {
+    if (!written) file.write_at(position, bytes.data(), bytes.size());
+    file.seek(position + bytes.size());
+  });
+}
+
 void Channels::truncate(int channel, std::uint64_t length) {
-  Channel& c = get(channel, "write");
-  check_interrupt("write ", c.path);
-  try {
-    flush_out(c);
-    c.file->truncate(length);
-    c.on_disk = false;
-  } catch (const DosError& e) {
-    fail(e, "write " + c.path);
-  }
+  change_written(channel, [&](File& file) { file.truncate(length); });
 }
 
 void Channels::write_line(int channel, std::string_view text) {

@@ -176,6 +176,10 @@ class Channels {
   bool fill(Channel& c);
   FileInfo look(std::string_view path, bool directory);
   void flush_out(Channel& c);
+  // On a channel open for writing, once what waits in its buffer is out:
+  // `change` acts on its file, which is then no longer on disk as it was.
+  template <typename Change>
+  void change_written(int channel, Change change);
   void check_interrupt(std::string_view operation, const std::string& path) const;
   [[noreturn]] void fail(const DosError& error, const std::string& where);
 
