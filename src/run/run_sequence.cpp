@@ -211,6 +211,23 @@ class AreasAhead {
     return u;
   }
 
+  // Once an area's text is in the master list: the texts of the areas
+  // prepared ahead that come next are placed after it, in order, up to the
+  // first area whose text is not made yet or that writes to the master list
+  // in its turn only (a copied CD-ROM listing).
+  void place_texts() {
+    for (const Upcoming& u : window_) {
+      if (u.route == AreaRoute::Skip) continue;
+      if (u.route == AreaRoute::Cdrom) {
+        if (copies_cdrom_) break;
+        continue;
+      }
+      if (state_.master->is_placed(u.area.number)) continue;
+      const std::string* text = state_.resort->text_made_ahead(u.area.number);
+      if (text == nullptr || !state_.master->place_ahead(u.area.number, *text)) break;
+    }
+  }
+
  private:
   static constexpr std::size_t kWindow = 16;
 
@@ -255,26 +272,6 @@ class AreasAhead {
       if (clear) state_.resort->prepare_ahead(u.area);
     }
   }
-
- public:
-  // Once an area's text is in the master list: the texts of the areas
-  // prepared ahead that come next are placed after it, in order, up to the
-  // first area whose text is not made yet or that writes to the master list
-  // in its turn only (a copied CD-ROM listing).
-  void place_texts() {
-    for (const Upcoming& u : window_) {
-      if (u.route == AreaRoute::Skip) continue;
-      if (u.route == AreaRoute::Cdrom) {
-        if (copies_cdrom_) break;
-        continue;
-      }
-      if (state_.master->is_placed(u.area.number)) continue;
-      const std::string* text = state_.resort->text_made_ahead(u.area.number);
-      if (text == nullptr || !state_.master->place_ahead(u.area.number, *text)) break;
-    }
-  }
-
- private:
 
   RunState& state_;
   AreaRecords records_;
