@@ -10,8 +10,6 @@ namespace listomat {
 
 namespace {
 
-constexpr std::size_t kBufferSize = Channels::kBufferSize;
-
 const char* mode_words(ChannelMode mode) {
   switch (mode) {
     case ChannelMode::Read: return " for reading";
