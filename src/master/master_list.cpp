@@ -185,7 +185,9 @@ void MasterList::finish() {
 bool MasterList::place_ahead(long area, const std::string& text) {
   if (!started_) return false;
   auto write = std::make_shared<WriteAhead>();
-  write->at = placed_.empty() ? written_ : placed_.rbegin()->second->at + placed_.rbegin()->second->size;
+  // Right after the last text placed, else after what is written.
+  write->at = written_;
+  if (!placed_.empty()) write->at = placed_.rbegin()->second->at + placed_.rbegin()->second->size;
   write->bytes = text.data();
   write->size = text.size();
   placed_[area] = write;
@@ -231,9 +233,8 @@ void MasterList::settle(long area) {
 }
 
 void MasterList::forget_places() noexcept {
-  for (auto& [area, write] : placed_) settle(*write);
+  settle_all();
   placed_.clear();
-  not_handed_.clear();
 }
 
 void MasterList::settle_all() noexcept {
