@@ -32,6 +32,7 @@
 #include "resort/area_workers.h"
 #include "resort/entry_store.h"
 #include "resort/progress_record.h"
+#include "resort/progress_slot.h"
 
 namespace listomat {
 
@@ -55,7 +56,12 @@ struct ResortSettings {
 // the other thread.
 class TextRooms {
  public:
-  static constexpr std::size_t kMost = 4;
+  // A room for every text there can be at once: one for each area prepared
+  // ahead and one for the area in its turn. With fewer, the texts beyond
+  // them were made in new buffers, in whichever preparing thread's heap, and
+  // given back in another's turn; the heaps, holed by them at random, grew
+  // with the length of the night.
+  static constexpr std::size_t kMost = static_cast<std::size_t>(kMostAreasAhead) + 1;
   // An empty text, with the room of one given back when there is one.
   std::string take();
   void give(std::string text);  // kept while fewer than kMost are
