@@ -21,7 +21,7 @@
 #
 # Pairs: for every size and night, 2 x BENCH_PAIRS fresh copies of the two
 # boards are made beforehand and synced; then LISTOMAT and the floor run in
-# turn, A B A B ..., each on a copy of its own, with `sync` before each timed
+# turn, A B B A A B ..., each on a copy of its own, with `sync` before each timed
 # run (and the page cache dropped first when BENCH_DROP_CACHES=1, as root).
 # The table gives the median of the per-pair ratios LISTOMAT/floor (and
 # their lowest and highest), the median times and LISTOMAT's median peak
@@ -224,13 +224,21 @@ run_night() {  # WORK NIGHT AREAS PAIRS BASE_LISTOMAT BASE_FLOOR
   : >"$group/ratios"
   : >"$group/peaks"
   for ((i = 1; i <= n; ++i)); do
-    settle
-    run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-    t_l=$run_seconds
-
+    # Every other pair the floor goes first: a machine that speeds up or
+    # slows down across the pairs favours neither.
+    if ((i % 2)); then
+      settle
+      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
+      t_l=$run_seconds
+    fi
     settle
     run_floor "$group/f$i" "$group/peak-f" "$group/out-f$i" "${later[@]}"
     t_f=$run_seconds
+    if ! ((i % 2)); then
+      settle
+      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
+      t_l=$run_seconds
+    fi
 
     echo "$t_l" >>"$group/times-l"
     echo "$t_f" >>"$group/times-f"
@@ -294,15 +302,22 @@ run_one_area() {  # WORK
   : >"$group/times-s"
   : >"$group/ratios"
   for ((i = 1; i <= one_pairs; ++i)); do
-    settle
-    run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-    t_l=$run_seconds
-
+    # Every other pair sort goes first, as in the nights.
+    if ((i % 2)); then
+      settle
+      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
+      t_l=$run_seconds
+    fi
     settle
     start=$EPOCHREALTIME
     (cd "$group/s$i" && LC_ALL=C measure_peak "$group/peak-s" sort -s -o SORTED SFFILES.BBS)
     end=$EPOCHREALTIME
     t_s=$(seconds_between "$start" "$end")
+    if ! ((i % 2)); then
+      settle
+      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
+      t_l=$run_seconds
+    fi
     if ! cmp -s <(LC_ALL=C sort -s "$board/A0001/SFFILES.BBS") "$group/s$i/SORTED"; then
       log "sort wrote something else than the sorted listing"
       exit 1
