@@ -203,18 +203,60 @@ std::string HostNames::real_directory(const std::string& dir) {
   return resolved;
 }
 
+HostNames::Recent::Recent() : slots_(kMost), buckets_(kBuckets, kEmpty) {}
+
+std::size_t HostNames::Recent::bucket_of(const std::string& key, std::size_t hash) const {
+  std::size_t b = hash & (kBuckets - 1);
+  while (buckets_[b] != kEmpty) {
+    const Slot& slot = slots_[static_cast<std::size_t>(buckets_[b])];
+    if (slot.hash == hash && slot.key == key) break;
+    b = (b + 1) & (kBuckets - 1);
+  }
+  return b;
+}
+
+// Empties a bucket, and moves back into the gap each entry after it that
+// would no longer be found across the gap: one whose own bucket does not
+// lie between the gap and where it is.
+void HostNames::Recent::erase_bucket(std::size_t bucket) {
+  std::size_t gap = bucket;
+  for (std::size_t b = (gap + 1) & (kBuckets - 1); buckets_[b] != kEmpty;
+       b = (b + 1) & (kBuckets - 1)) {
+    const std::size_t home = slots_[static_cast<std::size_t>(buckets_[b])].hash & (kBuckets - 1);
+    const bool still_found = gap <= b ? (gap < home && home <= b) : (gap < home || home <= b);
+    if (still_found) continue;
+    buckets_[gap] = buckets_[b];
+    gap = b;
+  }
+  buckets_[gap] = kEmpty;
+}
+
 const std::string* HostNames::Recent::find(const std::string& key) const {
-  const auto known = map_.find(key);
-  return known == map_.end() ? nullptr : &known->second;
+  const std::size_t b = bucket_of(key, std::hash<std::string>{}(key));
+  if (buckets_[b] == kEmpty) return nullptr;
+  return &slots_[static_cast<std::size_t>(buckets_[b])].value;
 }
 
 void HostNames::Recent::put(const std::string& key, const std::string& value) {
-  if (!map_.insert_or_assign(key, value).second) return;  // known: updated in place
-  order_.push_back(key);
-  if (order_.size() > kMost) {
-    map_.erase(order_.front());
-    order_.pop_front();
+  const std::size_t hash = std::hash<std::string>{}(key);
+  std::size_t b = bucket_of(key, hash);
+  if (buckets_[b] != kEmpty) {  // known: updated in place
+    slots_[static_cast<std::size_t>(buckets_[b])].value = value;
+    return;
   }
+  Slot& slot = slots_[oldest_];
+  if (size_ == kMost) {  // the oldest entry goes
+    erase_bucket(bucket_of(slot.key, slot.hash));
+    b = bucket_of(key, hash);
+  } else {
+    ++size_;
+  }
+  // Assigned, not replaced: the texts keep the room the slot had.
+  slot.key = key;
+  slot.value = value;
+  slot.hash = hash;
+  buckets_[b] = static_cast<std::int16_t>(oldest_);
+  oldest_ = (oldest_ + 1) % kMost;
 }
 
 HostNames::Location HostNames::locate(const std::string& path) {

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include <deque>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -75,16 +75,34 @@ class HostNames {
 
   // What the run remembers of names: the latest entries, up to a fixed
   // number, so it is bounded by the areas in flight, never by the board.
+  // Its room is taken once: a new entry takes the oldest one's slot and the
+  // text room that slot already has, so the areas in flight, which meet new
+  // names all night, leave no small blocks of their own scattered through
+  // the heap.
   class Recent {
    public:
     static constexpr std::size_t kMost = 256;
+    Recent();
     const std::string* find(const std::string& key) const;
     void put(const std::string& key, const std::string& value);
-    std::size_t size() const { return map_.size(); }
+    std::size_t size() const { return size_; }
 
    private:
-    std::unordered_map<std::string, std::string> map_;
-    std::deque<std::string> order_;  // keys, oldest first
+    struct Slot {
+      std::string key;
+      std::string value;
+      std::size_t hash = 0;
+    };
+    static constexpr std::size_t kBuckets = 2 * kMost;  // a power of two
+    static constexpr std::int16_t kEmpty = -1;
+    // The bucket holding `key`'s slot, else the empty one where it would go.
+    std::size_t bucket_of(const std::string& key, std::size_t hash) const;
+    void erase_bucket(std::size_t bucket);
+
+    std::vector<Slot> slots_;            // kMost of them
+    std::vector<std::int16_t> buckets_;  // slot numbers, open addressing
+    std::size_t oldest_ = 0;             // the slot the next new key takes
+    std::size_t size_ = 0;
   };
 
  private:

@@ -87,7 +87,9 @@ class ListingResort {
   void prepare_ahead(const Area& area);
   // Runs `task` on a preparing thread (or on this one, when there are none),
   // before the areas waiting to be prepared.
-  void hand_over(std::function<void()> task) { workers_.run(std::move(task), true); }
+  std::future<void> hand_over(std::function<void()> task) {
+    return workers_.run(std::move(task), true);
+  }
   // The master list's text of an area prepared ahead, once its preparing is
   // over and whole; else null. It stays as it is until the area's turn.
   const std::string* text_made_ahead(long number) const;

@@ -25,9 +25,10 @@ class AreaRecords {
   // Record `area` (from 1); areas come in order. Past the end of the file it
   // is all zero bytes.
   std::string_view record(long area);
+  // The records read at a time: areas 1 to 16, 17 to 32, and so on.
+  static constexpr long kBlock = 16;
 
  private:
-  static constexpr long kBlock = 16;
   Channels& channels_;
   std::string block_;
   long first_ = 0;  // the area of the block's first record; 0 before any

@@ -1,10 +1,14 @@
 #include "run/run_sequence.h"
 
+#include <chrono>
 #include <deque>
 #include <exception>
+#include <future>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "board/area_names.h"
 #include "board/stop.h"
@@ -34,23 +38,68 @@ void draw_title_screen(Console& console) {
 
 namespace {
 
+// A name that leads nowhere (a bad name, a missing directory) is no file of
+// the run: its own step reports it.
+bool unreachable(const DosError& error) {
+  return error.failure() == DosFailure::PathNotFound ||
+         error.failure() == DosFailure::BadFileName;
+}
+
+// The clash or failure of one name, else null. An interrupt is thrown.
+std::exception_ptr clash_of(Channels& ch, const FileInfo& master, const std::string& master_path,
+                            const std::string& name) {
+  try {
+    if (same_file(master, ch.stat(name))) {
+      throw Stop(StopKind::MissingInformation)
+          .with_detail("The master list " + ch.normalise(master_path) +
+                       " is the same file as " + ch.normalise(name) + ".");
+    }
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+    if (!unreachable(error)) return std::current_exception();
+  } catch (const Stop&) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// The names of one block of areas, in order, each group read from one
+// directory, and the first clash or failure among them once looked at.
+struct NameLooks {
+  std::vector<std::vector<std::string>> groups;
+  std::exception_ptr problem;
+  std::exception_ptr interrupt;
+
+  void look(FileSystem& fs, const DosCwd& cwd, const FileInfo& master,
+            const std::string& master_path) {
+    Channels ch(fs, cwd);
+    try {
+      for (const std::vector<std::string>& names : groups) {
+        // The names of an area lie in one directory: it is read once for them.
+        const auto once = fs.read_each_directory_once();
+        for (const std::string& name : names) {
+          problem = clash_of(ch, master, master_path, name);
+          if (problem) return;
+        }
+      }
+    } catch (...) {
+      interrupt = std::current_exception();
+    }
+  }
+};
+
 // The master list must be none of the files the run reads, moves or
 // replaces: written over one of them it would destroy it at the end of the
 // run. Every such name is compared with it as host files, so two DOS names
 // of one file (another drive mapped inside this one, a link) are caught too.
-// The names are looked at one by one as the area file is read, so what this
-// holds does not grow with the board; the first clash or failure, in the
-// order of the names, is reported once it is known that some area writes to
-// the master list.
+// The names are looked at as the area file is read, the areas' a block of
+// records at a time on the preparing threads, a few blocks at once, so what
+// this holds does not grow with the board; the first clash or failure, in
+// the order of the names, is reported once it is known that some area
+// writes to the master list.
 void check_master_list_is_its_own(RunState& state) {
   Channels& ch = state.channels;
   const Configuration& c = state.config;
-  // A name that leads nowhere (a bad name, a missing directory) is no file of
-  // the run: its own step reports it. Any other failure is reported here.
-  auto unreachable = [](const DosError& error) {
-    return error.failure() == DosFailure::PathNotFound ||
-           error.failure() == DosFailure::BadFileName;
-  };
   FileInfo master;
   std::exception_ptr problem;  // the first clash or failure
   bool master_found = false;
@@ -64,30 +113,54 @@ void check_master_list_is_its_own(RunState& state) {
     if (!unreachable(error)) problem = std::current_exception();
     // else the master list's start reports it
   }
-  auto look_at = [&](const std::string& name) {
-    if (!master_found || problem) return;
-    try {
-      if (same_file(master, ch.stat(name))) {
-        throw Stop(StopKind::MissingInformation)
-            .with_detail("The master list " + ch.normalise(c.master_list_path) +
-                         " is the same file as " + ch.normalise(name) + ".");
-      }
-    } catch (const DosError& error) {
-      if (error.failure() == DosFailure::Interrupted) throw;
-      if (!unreachable(error)) problem = std::current_exception();
-    } catch (const Stop&) {
-      problem = std::current_exception();
-    }
-  };
   for (const std::string& name :
        {state.configuration_path, c.data_directory + "SFFAREA.DAT", state.progress_record(),
         c.master_header_file, state.chunk_file(1), state.chunk_file(2)}) {
-    look_at(name);
+    if (!master_found || problem) break;
+    problem = clash_of(ch, master, c.master_list_path, name);
   }
   once.reset();
+
+  // The blocks handed over, oldest first; each is met in turn. Whatever
+  // ends the check, none is still looking when it is over.
+  struct Handed {
+    std::shared_ptr<NameLooks> looks;
+    std::future<void> done;
+  };
+  std::deque<Handed> handed;
+  constexpr std::size_t kBlocksAtOnce = 8;
+  struct WaitForAll {
+    std::deque<Handed>& handed;
+    ~WaitForAll() {
+      for (Handed& h : handed) h.done.wait();
+    }
+  } wait_for_all{handed};
+  const auto meet_oldest = [&] {
+    Handed h = std::move(handed.front());
+    handed.pop_front();
+    h.done.wait();
+    if (h.looks->interrupt) std::rethrow_exception(h.looks->interrupt);
+    if (!problem) problem = h.looks->problem;
+  };
+  const auto hand_over = [&](std::shared_ptr<NameLooks> looks) {
+    if (!master_found || problem || looks->groups.empty()) return;
+    FileSystem& fs = ch.file_system();
+    const DosCwd cwd = ch.cwd();
+    Handed h{looks, state.resort->hand_over([looks, &fs, cwd, master, &c] {
+               looks->look(fs, cwd, master, c.master_list_path);
+             })};
+    handed.push_back(std::move(h));
+    while (!handed.empty() &&
+           (handed.size() > kBlocksAtOnce ||
+            handed.front().done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      meet_oldest();
+    }
+  };
+
   const std::string cdrom_directory = upper_case_cdrom(c.cdrom_directory);
   bool writes = false;  // some area of the run writes to the master list
   AreaRecords records(ch);
+  auto block = std::make_shared<NameLooks>();
   for (long area = 1; area <= state.area_count; ++area) {
     const std::string_view record = records.record(area);
     switch (route_area(c, area, access_word(record))) {
@@ -96,20 +169,23 @@ void check_master_list_is_its_own(RunState& state) {
       case AreaRoute::Cdrom:
         if (cdrom_directory == "NONE") break;
         writes = true;
-        look_at(cdrom_directory + "SFFILES." + number_digits(static_cast<double>(area)));
+        block->groups.push_back(
+            {cdrom_directory + "SFFILES." + number_digits(static_cast<double>(area))});
         break;
       case AreaRoute::Resort: {
         writes = true;
         const AreaNames area_names(area_directory(record));
-        // The three names lie in one directory: it is read once for them.
-        const auto once = ch.file_system().read_each_directory_once();
-        for (const std::string* name : {&area_names.listing, &area_names.backup, &area_names.repass}) {
-          look_at(*name);
-        }
+        block->groups.push_back({area_names.listing, area_names.backup, area_names.repass});
         break;
       }
     }
+    // A block is looked at once its records are read: with no preparing
+    // thread, the looks come where they would come one by one.
+    if (area % AreaRecords::kBlock == 0 || area == state.area_count) {
+      hand_over(std::exchange(block, std::make_shared<NameLooks>()));
+    }
   }
+  while (!handed.empty()) meet_oldest();
   if (writes && problem) std::rethrow_exception(problem);
 }
 

@@ -454,15 +454,26 @@ TEST_F(HostFileSystemTest, WhatTheRunRemembersOfNamesIsBounded) {
   }
   EXPECT_EQ(fs->locate("C:\\LOW\\SFFILES.BBS").name, "SFFILES.BBS");
 
+  // After many more names than it keeps, it knows exactly the latest ones,
+  // each with its latest value: an old name's going loses no other.
   HostNames::Recent recent;
-  for (std::size_t i = 0; i < 3 * HostNames::Recent::kMost; ++i) {
+  const std::size_t most = HostNames::Recent::kMost;
+  for (std::size_t i = 0; i < 3 * most; ++i) {
     recent.put(std::to_string(i), "v");
-    recent.put(std::to_string(i), "again");  // an update takes no more room
+    recent.put(std::to_string(i), "again " + std::to_string(i));  // an update takes no more room
+    if (i % 7 == 0 && i >= most) recent.put(std::to_string(i - most / 2), "later");
   }
-  EXPECT_EQ(recent.size(), HostNames::Recent::kMost);
-  EXPECT_EQ(recent.find("0"), nullptr);
-  ASSERT_NE(recent.find(std::to_string(3 * HostNames::Recent::kMost - 1)), nullptr);
-  EXPECT_EQ(*recent.find(std::to_string(3 * HostNames::Recent::kMost - 1)), "again");
+  EXPECT_EQ(recent.size(), most);
+  for (std::size_t i = 0; i < 3 * most; ++i) {
+    const std::string* found = recent.find(std::to_string(i));
+    if (i < 2 * most) {
+      EXPECT_EQ(found, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(found, nullptr) << i;
+    const bool updated = i + most / 2 < 3 * most && (i + most / 2) % 7 == 0;
+    EXPECT_EQ(*found, updated ? "later" : "again " + std::to_string(i)) << i;
+  }
 }
 
 TEST_F(HostFileSystemTest, ReadOnlyPlacesRefuseWritingButRecordsStillRead) {

@@ -715,6 +715,56 @@ TEST(HostileHost, MasterListThatIsAnotherFileOfTheRunStopsBeforeAnythingIsTouche
   }
 }
 
+// On a board of many areas the names are looked at a block of areas at a
+// time, several blocks at once: whichever is looked at first, the clash
+// reported is the first in the order of the areas and their names.
+TEST(HostileHost, TheFirstClashInTheOrderOfTheAreasIsReported) {
+  constexpr int kAreas = 300;
+  const auto dir_of = [](int n) { return "FILES/A" + std::to_string(1000 + n) + "/"; };
+  const auto dos_of = [&](int n, const char* name) {
+    std::string d = "C:\\" + dir_of(n) + name;
+    std::replace(d.begin(), d.end(), '/', '\\');
+    return d;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, const char*>> links;  // the master list's other names
+    int first;                                       // the area of the one reported
+    const char* first_name;
+  } cases[] = {
+      {"one clash near the end", {{290, "SFFILES.BBS"}}, 290, "SFFILES.BBS"},
+      {"a backup before a later listing", {{250, "SFFILES.BBS"}, {150, "FILE_LST.OLD"}}, 150,
+       "FILE_LST.OLD"},
+      {"the first block before the last", {{299, "SFFILES.BBS"}, {3, "FILE_LST.OLD"}}, 3,
+       "FILE_LST.OLD"},
+      {"a listing before its own area's backup", {{77, "FILE_LST.OLD"}, {77, "SFFILES.BBS"}}, 77,
+       "SFFILES.BBS"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    for (int n = 1; n <= kAreas; ++n) {
+      board.area(dos_of(n, ""), kSmallListing);
+    }
+    board.dir.write("BBS/ALLFILES.TXT", kPreviousMaster);
+    for (const auto& [n, name] : c.links) {
+      const std::string other = board.path(dir_of(n) + name);
+      std::filesystem::remove(other);
+      std::filesystem::create_hard_link(board.path("BBS/ALLFILES.TXT"), other);
+    }
+    board.prepare();
+    const Snapshot before = snapshot(board.dir.path());
+    const Ending e = run(board.launch());
+    EXPECT_TRUE(e.exited && e.status == 4) << c.name << ": " << e.describe();
+    EXPECT_TRUE(line_names_both(e.err, "C:\\BBS\\ALLFILES.TXT", dos_of(c.first, c.first_name)))
+        << c.name << ": " << e.describe();
+    for (const auto& [n, name] : c.links) {
+      if (n == c.first && std::string(name) == c.first_name) continue;
+      EXPECT_EQ(e.err.find(dos_of(n, name)), std::string::npos) << c.name << ": " << e.describe();
+    }
+    EXPECT_TRUE(same_files(before, snapshot(board.dir.path()))) << c.name;
+  }
+}
+
 // --- The master list at a stop -------------------------------------------
 
 TEST(HostileHost, StopAfterTheFirstAreaKeepsTheMasterListOfTheNightBefore) {
