@@ -68,7 +68,7 @@ std::exception_ptr clash_of(Channels& ch, const FileInfo& master, const std::str
 struct NameLooks {
   std::vector<std::vector<std::string>> groups;
   std::exception_ptr problem;
-  std::exception_ptr interrupt;
+  std::exception_ptr interrupt;  // or whatever else ended the looks, for the run's thread
 
   void look(FileSystem& fs, const DosCwd& cwd, const FileInfo& master,
             const std::string& master_path) {
