@@ -146,6 +146,13 @@ void check_master_list_is_its_own(RunState& state) {
     if (!master_found || problem || looks->groups.empty()) return;
     FileSystem& fs = ch.file_system();
     const DosCwd cwd = ch.cwd();
+    if (state.area_count <= AreaRecords::kBlock) {
+      // A board of one block starts no thread for it.
+      looks->look(fs, cwd, master, c.master_list_path);
+      if (looks->interrupt) std::rethrow_exception(looks->interrupt);
+      problem = looks->problem;
+      return;
+    }
     Handed h{looks, state.resort->hand_over([looks, &fs, cwd, master, &c] {
                looks->look(fs, cwd, master, c.master_list_path);
              })};
