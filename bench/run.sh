@@ -113,10 +113,17 @@ cleanup() {
 trap cleanup EXIT
 
 # Peak memory: the time program where there is one, else our own wrapper.
+# With no_peak=1 the command runs bare and the peak is not measured: a
+# wrapper's own start-up, the same for both programs, would weigh in a run
+# of a few milliseconds and bring the two times closer than they are.
+no_peak=0
 measure_peak() {  # PEAKFILE COMMAND...
   local out=$1
   shift
-  if [ -x /usr/bin/time ]; then
+  if [ "$no_peak" = 1 ]; then
+    echo 0 >"$out"
+    "$@"
+  elif [ -x /usr/bin/time ]; then
     /usr/bin/time -f %M -o "$out" "$@"
   else
     "$peak" "$out" "$@"
@@ -291,6 +298,7 @@ run_nights() {  # WORK
 # listing, the sorted lines written to a file in the same directory.
 run_one_area() {  # WORK
   local work=$1 group=$1/one i start end t_l t_s board=$1/one-board
+  no_peak=1
   "$make_board" "$board" 1 "$one_entries" "$seed" --exact >/dev/null
   mkdir "$group"
   for ((i = 1; i <= one_pairs; ++i)); do
@@ -334,6 +342,7 @@ run_one_area() {  # WORK
     "$(median <"$group/times-l" | awk '{print $1 * 1000}')" \
     "$(median <"$group/times-s" | awk '{print $1 * 1000}')" \
     "$(median <"$group/ratios")" "$(lowest <"$group/ratios")" "$(highest <"$group/ratios")"
+  no_peak=0
   rm -rf "$group" "$board"
 }
 
