@@ -76,9 +76,9 @@ class HostNames {
   // What the run remembers of names: the latest entries, up to a fixed
   // number, so it is bounded by the areas in flight, never by the board.
   // Its room is taken once: a new entry takes the oldest one's slot and the
-  // text room that slot already has, so the areas in flight, which meet new
-  // names all night, leave no small blocks of their own scattered through
-  // the heap.
+  // text room that slot already has, so a name put allocates nothing while
+  // its lock is held, and the threads that look at names at once seldom
+  // wait for one another.
   class Recent {
    public:
     static constexpr std::size_t kMost = 256;

@@ -86,7 +86,8 @@ class ListingResort {
   // earlier area not yet sorted has.
   void prepare_ahead(const Area& area);
   // Runs `task` on a preparing thread (or on this one, when there are none),
-  // before the areas waiting to be prepared.
+  // before the areas waiting to be prepared; the future is ready once it has
+  // run.
   std::future<void> hand_over(std::function<void()> task) {
     return workers_.run(std::move(task), true);
   }
