@@ -23,13 +23,19 @@ std::string command_argument(const std::string& tail) {
   return ascii_upper(arg);
 }
 
-int make_stop(RunState& state, const Stop& stop) {
-  Console& console = state.console;
-  console.begin_report();
-  // Writes ahead of texts the areas hold end before the areas go.
+// At a stop or a failure: the writes ahead of texts the areas hold end
+// before the areas go, then the area in progress is put back, and a record
+// left with nothing in it goes.
+void let_go_of_areas(RunState& state) {
   if (state.master) state.master->settle_all();
   if (state.resort) state.resort->put_back_area_in_progress();
   if (state.record) state.record->remove_if_done();
+}
+
+int make_stop(RunState& state, const Stop& stop) {
+  Console& console = state.console;
+  console.begin_report();
+  let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
   if (stop.cause()) console.print(stop.cause()->describe());
   if (!stop.detail().empty()) console.print(stop.detail());
@@ -47,10 +53,7 @@ int failure_report(RunState& state, const std::string& message, int status) {
   Console& console = state.console;
   console.begin_report();
   console.print("");
-  // Writes ahead of texts the areas hold end before the areas go.
-  if (state.master) state.master->settle_all();
-  if (state.resort) state.resort->put_back_area_in_progress();
-  if (state.record) state.record->remove_if_done();
+  let_go_of_areas(state);
   console.print(message);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {

@@ -135,22 +135,25 @@ void check_master_list_is_its_own(RunState& state) {
       for (Handed& h : handed) h.done.wait();
     }
   } wait_for_all{handed};
+  const auto meet = [&](const NameLooks& looks) {
+    if (looks.interrupt) std::rethrow_exception(looks.interrupt);
+    if (!problem) problem = looks.problem;
+  };
   const auto meet_oldest = [&] {
     Handed h = std::move(handed.front());
     handed.pop_front();
     h.done.wait();
-    if (h.looks->interrupt) std::rethrow_exception(h.looks->interrupt);
-    if (!problem) problem = h.looks->problem;
+    meet(*h.looks);
   };
+  // A board of one block starts no thread for it.
+  const bool on_threads = state.area_count > AreaRecords::kBlock;
   const auto hand_over = [&](std::shared_ptr<NameLooks> looks) {
     if (!master_found || problem || looks->groups.empty()) return;
     FileSystem& fs = ch.file_system();
     const DosCwd cwd = ch.cwd();
-    if (state.area_count <= AreaRecords::kBlock) {
-      // A board of one block starts no thread for it.
+    if (!on_threads) {
       looks->look(fs, cwd, master, c.master_list_path);
-      if (looks->interrupt) std::rethrow_exception(looks->interrupt);
-      problem = looks->problem;
+      meet(*looks);
       return;
     }
     Handed h{looks, state.resort->hand_over([looks, &fs, cwd, master, &c] {
