@@ -1,7 +1,6 @@
 #include "console/console.h"
 
 #include <array>
-#include <cmath>
 
 namespace listomat {
 
@@ -56,7 +55,9 @@ void Console::tone(int frequency_hz, int ticks) { display_->tone(frequency_hz, t
 
 // The board's clock ticks 18.2 times a second: 1 second is 18 ticks, 3 are 55.
 void Console::pause(int seconds) {
-  display_->pause(static_cast<int>(std::lround(seconds * 18.2)));
+  // 18.2 ticks a second, rounded to the nearest tick (never a half).
+  const long long scaled = static_cast<long long>(seconds) * 182;
+  display_->pause(static_cast<int>(scaled >= 0 ? (scaled + 5) / 10 : (scaled - 5) / 10));
 }
 
 void Console::begin_report() { display_->begin_report(); }

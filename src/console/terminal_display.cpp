@@ -22,7 +22,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,7 +52,12 @@ constexpr std::string_view kLeave = "\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kEnter = "\x1b[?1049h";
 constexpr std::string_view kConsolePitch = "\x1b[10]\x1b[11]";  // the console's own bell
 
-long ticks_to_ms(int ticks) { return std::lround(ticks * 1000.0 / 18.2); }
+// A tick is 1000 / 18.2 = 5000 / 91 ms, rounded to the nearest ms. No tick
+// count lands on a half, so the sign of the rounding never matters.
+long ticks_to_ms(int ticks) {
+  const long long scaled = static_cast<long long>(ticks) * 10000;
+  return static_cast<long>(scaled >= 0 ? (scaled + 91) / 182 : (scaled - 91) / 182);
+}
 
 // Sleeps up to `ms`; a signal (Ctrl-C, a stop request) ends the sleep early.
 void sleep_ms(long ms) {

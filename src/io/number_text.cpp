@@ -5,10 +5,20 @@
 
 namespace listomat {
 
+double nearest_whole(double value) {
+  // From 2^52 up every double is whole. Below it, adding and taking away 2^52
+  // leaves no room for a fraction, so the addition itself rounds, to nearest
+  // and halves to even. The sign goes back on for -0.4 and the like.
+  constexpr double kNoFraction = 0x1p52;
+  if (!(std::fabs(value) < kNoFraction)) return value;
+  const double shift = std::copysign(kNoFraction, value);
+  return std::copysign((value + shift) - shift, value);
+}
+
 std::string number_digits(double value) {
   // Area numbers are whole: print every digit, never an exponent, as long as
   // the value is held exactly.
-  if (std::nearbyint(value) == value && std::fabs(value) < 1e15) {
+  if (nearest_whole(value) == value && std::fabs(value) < 1e15) {
     return std::to_string(static_cast<long long>(value));
   }
   // A fraction, or a whole number too large to print digit by digit, prints

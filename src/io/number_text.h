@@ -13,6 +13,10 @@ std::string number_text(double value);
 // The digits alone, as they stand in a CD-ROM listing's name ("7", "123").
 std::string number_digits(double value);
 
+// `value` rounded to the nearest whole number, halves to the even one, as the
+// host's default rounding does; NaN and the infinities come back as they are.
+double nearest_whole(double value);
+
 std::string spaces(int n);
 
 // The text that moves from `column` (0 at the start of a line) to column `c`

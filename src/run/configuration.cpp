@@ -1,13 +1,16 @@
 #include "run/configuration.h"
 
-#include <charconv>
+#include <locale.h>
+
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "board/channel_numbers.h"
 #include "io/ascii.h"
 #include "io/channels.h"
 #include "io/dos_error.h"
+#include "io/number_text.h"
 
 namespace listomat {
 
@@ -105,10 +108,12 @@ double decimal_value(std::string_view text) {
   }
   number += 'e';
   number += std::to_string(exponent);
-  double value = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
-                                      std::chars_format::scientific);
-  if (result.ec != std::errc()) value = 0;  // below the smallest double
+  // Read in the C locale whatever the operator's is: the point is a point.
+  // (The library's from_chars would do the same, but it needs the maths
+  // library, and loading that costs every run more than all its uses.)
+  static const locale_t c_numbers = ::newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+  double value = ::strtod_l(number.c_str(), nullptr, c_numbers);
+  if (!(std::fabs(value) >= 0x1p-1022)) value = 0;  // below the smallest normal double
   return checked_float(negative ? -value : value);
 }
 
@@ -196,7 +201,7 @@ class FieldReader {
 
 // Item 3: rounded to the nearest whole number, halves to the even one.
 std::int32_t whole_number(double value) {
-  const double rounded = std::nearbyint(value);
+  const double rounded = nearest_whole(value);
   if (rounded < -2147483648.0 || rounded > 2147483647.0) throw DosError(DosFailure::Overflow);
   return static_cast<std::int32_t>(rounded);
 }
