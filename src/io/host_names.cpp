@@ -203,7 +203,9 @@ std::string HostNames::real_directory(const std::string& dir) {
   return resolved;
 }
 
-HostNames::Recent::Recent() : slots_(kMost), buckets_(kBuckets, kEmpty) {}
+// The slots are made as names come, in their room taken at once: a run of a
+// few areas touches the memory of a few slots, and no slot ever moves.
+HostNames::Recent::Recent() : buckets_(kBuckets, kEmpty) { slots_.reserve(kMost); }
 
 std::size_t HostNames::Recent::bucket_of(const std::string& key, std::size_t hash) const {
   std::size_t b = hash & (kBuckets - 1);
@@ -244,13 +246,15 @@ void HostNames::Recent::put(const std::string& key, const std::string& value) {
     slots_[static_cast<std::size_t>(buckets_[b])].value = value;
     return;
   }
-  Slot& slot = slots_[oldest_];
-  if (size_ == kMost) {  // the oldest entry goes
-    erase_bucket(bucket_of(slot.key, slot.hash));
-    b = bucket_of(key, hash);
-  } else {
+  if (size_ < kMost) {
+    slots_.emplace_back();
     ++size_;
+  } else {  // the oldest entry goes
+    const Slot& old = slots_[oldest_];
+    erase_bucket(bucket_of(old.key, old.hash));
+    b = bucket_of(key, hash);
   }
+  Slot& slot = slots_[oldest_];
   // Assigned, not replaced: the texts keep the room the slot had.
   slot.key = key;
   slot.value = value;

@@ -99,7 +99,7 @@ class HostNames {
     std::size_t bucket_of(const std::string& key, std::size_t hash) const;
     void erase_bucket(std::size_t bucket);
 
-    std::vector<Slot> slots_;            // kMost of them
+    std::vector<Slot> slots_;            // up to kMost of them, never moved
     std::vector<std::int16_t> buckets_;  // slot numbers, open addressing
     std::size_t oldest_ = 0;             // the slot the next new key takes
     std::size_t size_ = 0;

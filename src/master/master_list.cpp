@@ -91,14 +91,18 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
                                         std::string room) {
   std::string text = std::move(room);
   text.clear();
+  // A copy of a listing the run wrote is taken as it lies. Its text takes
+  // its room in one piece: each continuation marker becomes at most a line
+  // end and the indent, so the room asked for is never outgrown.
+  if (const auto held = ch.held_bytes(channel)) {
+    const std::size_t markers = static_cast<std::size_t>(
+        std::count(held->begin(), held->end(), kMarker));
+    text.reserve(held->size() + markers * static_cast<std::size_t>(2 + kContinuationColumn - 1) + 64);
+    if (lay_out_plain_lines(*held, header_lines, text)) return text;
+  }
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);
   text.reserve(static_cast<std::size_t>(size + size / 4 + 64));
-  // A copy of a listing the run wrote is taken as it lies.
-  if (const auto held = ch.held_bytes(channel);
-      held && lay_out_plain_lines(*held, header_lines, text)) {
-    return text;
-  }
   std::string line;
   for (long i = 1; i <= header_lines && !ch.at_end(channel); ++i) {
     ch.read_line(channel, line);
