@@ -100,8 +100,11 @@ struct Channels::Channel {
   bool unsynced = false;  // record access: written since the last flush
   bool on_disk = false;   // writing: flushed, with nothing written since
   std::size_t record_length = 0;
-  // Reading: bytes read ahead and how far they are used.
+  // Reading: bytes read ahead and how far they are used. `data` is `in`, or
+  // for a copy held in memory the copy itself, read where it lies.
   std::unique_ptr<char[]> in;
+  const char* data = nullptr;
+  const HeldBytes* held = nullptr;
   std::size_t in_len = 0;
   std::size_t pos = 0;
   std::uint64_t fetched = 0;  // bytes taken from the file
@@ -411,12 +414,20 @@ bool Channels::fill(Channel& c) {
   if (c.pos < c.in_len) return true;
   // However long a line is, an interrupt waits for one buffer at most.
   check_interrupt("read ", c.path);
-  if (!c.in) c.in.reset(new char[kBufferSize]);  // no need to zero what a read fills
   std::size_t got = 0;
-  try {
-    got = c.file->read(c.in.get(), kBufferSize);
-  } catch (const DosError& e) {
-    fail(e, "read " + c.path);
+  if (c.held != nullptr) {
+    // All of it at once, as it lies: no buffer, no copy.
+    const std::string& bytes = c.held->bytes();
+    c.data = bytes.data() + c.fetched;
+    got = bytes.size() - static_cast<std::size_t>(c.fetched);
+  } else {
+    if (!c.in) c.in.reset(new char[kBufferSize]);  // no need to zero what a read fills
+    c.data = c.in.get();
+    try {
+      got = c.file->read(c.in.get(), kBufferSize);
+    } catch (const DosError& e) {
+      fail(e, "read " + c.path);
+    }
   }
   c.in_len = got;
   c.pos = 0;
@@ -428,15 +439,14 @@ bool Channels::fill(Channel& c) {
 
 std::optional<std::string_view> Channels::held_bytes(int channel) {
   Channel& c = get(channel, "read");
-  const auto* held = dynamic_cast<const HeldBytes*>(c.file.get());
-  if (held == nullptr || c.fetched != 0 || c.ended || c.drained) return std::nullopt;
-  return std::string_view(held->bytes());
+  if (c.held == nullptr || c.fetched != 0 || c.ended || c.drained) return std::nullopt;
+  return std::string_view(c.held->bytes());
 }
 
 bool Channels::at_end(int channel) {
   Channel& c = get(channel, "read");
   if (!fill(c)) return true;
-  if (c.in[c.pos] == kCtrlZ) {
+  if (c.data[c.pos] == kCtrlZ) {
     c.ended = true;
     return true;
   }
@@ -460,7 +470,7 @@ void Channels::read_line(int channel, std::string& line) {
     // matter: CR, LF, NUL or Ctrl-Z. Listing lines hold almost none but the
     // CR that ends them and the LF after it: those two are looked for line
     // by line, the rare NUL and Ctrl-Z once through the buffer.
-    const char* buf = c.in.get();
+    const char* buf = c.data;
     const std::size_t begin = c.pos;
     std::size_t stop = c.cr.find(buf, '\r', begin, c.in_len);
     stop = c.lf.find(buf, '\n', begin, stop);
@@ -499,7 +509,7 @@ void Channels::read_line(int channel, std::string& line) {
       after_lf = false;
       continue;
     }
-    if (fill(c) && c.in[c.pos] == '\n') ++c.pos;
+    if (fill(c) && c.data[c.pos] == '\n') ++c.pos;
     break;
   }
 }
@@ -509,7 +519,7 @@ std::string Channels::read_rest(int channel, std::size_t limit) {
   check_interrupt("read ", c.path);
   std::string data;
   while (data.size() < limit && fill(c)) {
-    const char* begin = c.in.get() + c.pos;
+    const char* begin = c.data + c.pos;
     const std::size_t n = std::min(c.in_len - c.pos, limit - data.size());
     if (const void* z = std::memchr(begin, kCtrlZ, n)) {
       const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(z) - begin);
@@ -529,7 +539,7 @@ void Channels::check_nothing_after_ctrl_z(int channel) {
   if (!c.ended) return;
   for (;;) {
     for (; c.pos < c.in_len; ++c.pos) {
-      if (c.in[c.pos] != kCtrlZ) {
+      if (c.data[c.pos] != kCtrlZ) {
         throw DosError(DosFailure::DataAfterCtrlZ, "read " + c.path);
       }
     }
@@ -547,7 +557,7 @@ std::size_t Channels::read_raw(int channel, char* buf, std::size_t n) {
   c.ended = false;  // raw bytes run on past a Ctrl-Z
   if (!fill(c)) return 0;
   const std::size_t k = std::min(n, c.in_len - c.pos);
-  std::memcpy(buf, c.in.get() + c.pos, k);
+  std::memcpy(buf, c.data + c.pos, k);
   c.pos += k;
   return k;
 }
@@ -619,7 +629,9 @@ void Channels::open_copy(int channel, std::string_view path, std::string bytes) 
   c->path = normalise(path);
   // No host file: a place no name reaches, so it is never "already open".
   c->who.host_path = "(held in memory) " + c->path;
-  c->file = std::make_unique<HeldBytes>(std::move(bytes));
+  auto held = std::make_unique<HeldBytes>(std::move(bytes));
+  c->held = held.get();
+  c->file = std::move(held);
   channels_[static_cast<std::size_t>(channel)] = std::move(c);
 }
 

@@ -29,6 +29,9 @@ struct AreaWork {
   // The chunk files are the run's, not the area's: one area at a time uses
   // them, from its first spill to the end of its merge.
   std::unique_lock<std::mutex> chunk_files;
+  // The bytes of each chunk file as they were written: the merge reads them
+  // from here, by the same line rules, instead of reading the files back.
+  std::string chunk_copies[2];
 };
 
 }  // namespace listomat

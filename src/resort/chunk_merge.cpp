@@ -72,8 +72,9 @@ void merge_chunks(AreaWork& work) {
   work.console.print("Merging and sorting large file list 1 and 2.");
   // The merged entries go straight into the new listing (channel 3, its
   // header lines already written), which takes its name only once, complete.
-  ch.open(channel::kChunk1, work.settings.chunk_files[0], ChannelMode::Read);
-  ch.open(channel::kChunk2, work.settings.chunk_files[1], ChannelMode::Read);
+  // The chunks are read from the copies of what was written to them.
+  ch.open_copy(channel::kChunk1, work.settings.chunk_files[0], std::move(work.chunk_copies[0]));
+  ch.open_copy(channel::kChunk2, work.settings.chunk_files[1], std::move(work.chunk_copies[1]));
   merge_into(ch);
   ch.close(channel::kChunk1);
   ch.close(channel::kChunk2);

@@ -70,9 +70,13 @@ void spill(AreaWork& work, EntryTable& table) {
   con.print("DONE!");
   con.print("Saving Large file list. " + part, false);
   work.channels.open(chunk, work.settings.chunk_files[first ? 0 : 1], ChannelMode::Scratch);
+  std::size_t bytes = 0;
+  for (long k = from; k <= table.next; ++k) bytes += table.slots[k].size() + 2;
+  work.channels.keep_copy(chunk, bytes);
   for (long k = from; k <= table.next; ++k) work.channels.write_line(chunk, table.slots[k]);
   if (first) table.split_slot = table.next;
   con.print("DONE!");
+  work.chunk_copies[first ? 0 : 1] = work.channels.take_copy(chunk);
   work.channels.close(chunk);
 
   // Their room goes back for the next chunk and the merge to use.

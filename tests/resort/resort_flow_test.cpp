@@ -340,12 +340,17 @@ TEST(ResortFlow, AnAreaHoldsAtMost699Entries) {
   }
 }
 
-TEST(ResortFlow, LargeListingSpillsIntoTwoChunksAndMerges) {
-  MemoryBoard board;
+// A listing too large for the store: 640 entries in descending order, every
+// tenth with continuation lines and every fiftieth long enough to be broken
+// again after the merge; and the new listing its re-sort must give.
+struct SpillingListing {
+  std::string original;
+  std::string sorted;
+};
+
+SpillingListing spilling_listing() {
   std::vector<std::string> lines{"Header A", "Header B"};
   std::vector<std::string> expected_entries;
-  // 640 entries in descending order, every tenth with continuation lines
-  // and every fiftieth long enough to be broken again after the merge.
   for (int i = 639; i >= 0; --i) {
     std::string name = "F" + std::to_string(10000 + i) + ".ZIP";
     std::string first = entry_line(name, 95);
@@ -364,19 +369,24 @@ TEST(ResortFlow, LargeListingSpillsIntoTwoChunksAndMerges) {
     }
     expected_entries.push_back(entry);
   }
-  const std::string original = crlf(lines);
-  board.add_area(0, kDir, original);
-  RunResult r = board.run();
-  ASSERT_EQ(r.status, 0) << r.log;
-
   std::sort(expected_entries.begin(), expected_entries.end(),
             [](const std::string& a, const std::string& b) { return compare_entries(a, b) < 0; });
   std::vector<std::string> expected{"Header A", "Header B"};
   for (const auto& e : expected_entries) {
     for (const auto& piece : split_long_entry(e)) expected.push_back(piece);
   }
-  EXPECT_EQ(board.listing(kDir), crlf(expected));
-  EXPECT_EQ(board.backup(kDir), original);
+  return {crlf(lines), crlf(expected)};
+}
+
+TEST(ResortFlow, LargeListingSpillsIntoTwoChunksAndMerges) {
+  MemoryBoard board;
+  const SpillingListing listing = spilling_listing();
+  board.add_area(0, kDir, listing.original);
+  RunResult r = board.run();
+  ASSERT_EQ(r.status, 0) << r.log;
+
+  EXPECT_EQ(board.listing(kDir), listing.sorted);
+  EXPECT_EQ(board.backup(kDir), listing.original);
   EXPECT_TRUE(appear_in_order(r.log, {"Large file listing. Starting breakdown file 1 of 2.\n",
                                      "Sorting large file list. (1 of 2) DONE!\n",
                                      "Saving Large file list. (1 of 2) DONE!\n",
@@ -390,7 +400,39 @@ TEST(ResortFlow, LargeListingSpillsIntoTwoChunksAndMerges) {
   }
   // Sorted once more, the listing stays as it is.
   ASSERT_EQ(board.run().status, 0);
-  EXPECT_EQ(board.listing(kDir), crlf(expected));
+  EXPECT_EQ(board.listing(kDir), listing.sorted);
+}
+
+// The chunk files are written as before, but the merge takes each chunk as
+// it was written, from memory: nothing done to a chunk file after its
+// writing reaches the new listing, and neither file is opened again.
+TEST(ResortFlow, TheMergeTakesTheChunksAsTheyWereWritten) {
+  MemoryBoard board;
+  const SpillingListing listing = spilling_listing();
+  board.add_area(0, kDir, listing.original);
+  FaultyFileSystem watching(board.fs);
+  std::vector<std::string> chunk_operations;
+  std::string first_chunk;
+  watching.set_hook([&](long, const std::string& what) {
+    if (what.find("LISTOMA1.TMP") != std::string::npos ||
+        what.find("LISTOMA2.TMP") != std::string::npos) {
+      chunk_operations.push_back(what);
+    }
+    // Chunk 1 is complete once chunk 2 is made: it is spoiled on disk.
+    if (what == "open C:\\BBS\\LISTOMA2.TMP create") {
+      first_chunk = board.fs.get("C:\\BBS\\LISTOMA1.TMP");
+      board.fs.put("C:\\BBS\\LISTOMA1.TMP", "SPOILED.ZIP 1 not from the listing\r\n");
+    }
+  });
+  const RunResult r = board.run_through(watching);
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(board.listing(kDir), listing.sorted);
+  EXPECT_NE(first_chunk.find("F10639.ZIP"), std::string::npos) << "chunk 1 was written";
+  for (const std::string& what : chunk_operations) {
+    EXPECT_EQ(what.find(" read"), std::string::npos) << what;
+  }
+  EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMA1.TMP"));
+  EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMA2.TMP"));
 }
 
 TEST(ResortFlow, ListingNeedingAThirdChunkStopsAndIsPutBack) {

@@ -473,7 +473,7 @@ TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
       {"as the listing moves", "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD replace", "",
        true},
       {"while spilling", "open C:\\BBS\\LISTOMA2.TMP create", "", false},
-      {"while merging", "open C:\\BBS\\LISTOMA1.TMP read", "", false},
+      {"while merging", "remove C:\\BBS\\LISTOMA1.TMP", "", false},
       {"before the new listing takes its name", "stat C:\\FILES\\FILE_LST.OLD",
        "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD replace", true},
   };
