@@ -1,6 +1,7 @@
 #include "console/cp437.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
 #include <array>
 #include <clocale>
@@ -111,16 +112,13 @@ bool names_utf8(std::string_view codeset) {
 }  // namespace
 
 Charset charset_of_environment() {
-  // The locale is set from the environment only long enough to read its code
-  // set, so nothing else in the run (its case rules, its number text) changes.
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  Charset charset = Charset::Ascii;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset != nullptr && names_utf8(codeset)) charset = Charset::Utf8;
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
+  // A locale object of its own: the process's locale (its case rules, its
+  // number text) never changes, on any thread.
+  const locale_t named = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
+  if (named == locale_t{}) return Charset::Ascii;
+  const char* codeset = ::nl_langinfo_l(CODESET, named);
+  const Charset charset = codeset != nullptr && names_utf8(codeset) ? Charset::Utf8 : Charset::Ascii;
+  ::freelocale(named);
   return charset;
 }
 

@@ -35,11 +35,13 @@ std::unique_ptr<Display> make_display(bool quiet) {
     output.rows = size.ws_row;
     output.columns = size.ws_col;
   }
-  const Charset charset = charset_of_environment();
   const DisplayChoice choice = choose_display(output);
-  if (choice.terminal) return make_terminal_display(quiet, STDIN_FILENO, STDOUT_FILENO, charset);
+  if (choice.terminal) {
+    return make_terminal_display(quiet, STDIN_FILENO, STDOUT_FILENO, charset_of_environment());
+  }
   if (!choice.why_log.empty()) std::fprintf(stderr, "%s\n", choice.why_log.c_str());
-  return make_log_display(stdout, stderr, charset);
+  // Reading the locale's files takes longer than a small board's run.
+  return make_log_display(stdout, stderr, charset_of_environment);
 }
 
 }  // namespace listomat

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,11 @@ std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int out
 // Plain lines: progress to `out`, stop and failure lines to `err`.
 std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err,
                                           Charset charset = Charset::Utf8);
+// The same, with the character set asked of `charset` the first time a text
+// holds a character that shows differently in UTF-8 and in ASCII, and never
+// again: most logs are plain ASCII and never need to know.
+std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err,
+                                          std::function<Charset()> charset);
 
 // What the choice of display knows of standard output.
 struct OutputFacts {

@@ -4,6 +4,7 @@
 // Stop and failure lines go to the error stream so they stand out in the log.
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "console/cp437.h"
 #include "console/displays.h"
@@ -15,8 +16,8 @@ namespace {
 
 class LogDisplay : public Display {
  public:
-  LogDisplay(std::FILE* out, std::FILE* err, Charset charset)
-      : stream_(out), err_(err), charset_(charset) {}
+  LogDisplay(std::FILE* out, std::FILE* err, std::function<Charset()> charset)
+      : stream_(out), err_(err), ask_charset_(std::move(charset)) {}
 
   // The next text goes elsewhere on the screen, so a line left open in the
   // log is ended rather than joined to it.
@@ -26,7 +27,7 @@ class LogDisplay : public Display {
 
   void on_print(const Screen&, std::string_view text, bool line_end, bool logged) override {
     if (!logged) return;  // decoration is for the screen only
-    const std::string shown = cp437_text(text, charset_);
+    const std::string shown = cp437_text(text, charset_for(text));
     if (std::fwrite(shown.data(), 1, shown.size(), stream_) != shown.size()) failed_ = true;
     if (line_end) {
       if (std::fputc('\n', stream_) == EOF) failed_ = true;
@@ -86,9 +87,23 @@ class LogDisplay : public Display {
     }
   }
 
+  // Printable ASCII shows the same in either character set.
+  Charset charset_for(std::string_view text) {
+    if (charset_) return *charset_;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte > 0x7E) {
+        charset_ = ask_charset_();
+        return *charset_;
+      }
+    }
+    return Charset::Utf8;
+  }
+
   std::FILE* stream_;  // out until the report begins, then err
   std::FILE* err_;
-  Charset charset_;
+  std::function<Charset()> ask_charset_;
+  std::optional<Charset> charset_;
   bool open_line_ = false;
   int batching_ = 0;  // batches begun and not yet ended
   bool failed_ = false;
@@ -97,7 +112,12 @@ class LogDisplay : public Display {
 }  // namespace
 
 std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err, Charset charset) {
-  return std::make_unique<LogDisplay>(out, err, charset);
+  return std::make_unique<LogDisplay>(out, err, [charset] { return charset; });
+}
+
+std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err,
+                                          std::function<Charset()> charset) {
+  return std::make_unique<LogDisplay>(out, err, std::move(charset));
 }
 
 }  // namespace listomat

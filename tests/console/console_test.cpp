@@ -250,6 +250,23 @@ TEST_F(LogDisplayTest, ALineIsWrittenAtOnceAndABatchAtItsEnd) {
   finish();
 }
 
+// The host's character set is asked for once, and only when a line holds
+// a character that shows differently in UTF-8 and in ASCII.
+TEST_F(LogDisplayTest, AsksForTheCharacterSetOnlyWhenALineNeedsIt) {
+  int asked = 0;
+  console = std::make_unique<Console>(make_log_display(out_stream, err_stream, [&] {
+    ++asked;
+    return Charset::Ascii;
+  }));
+  console->print("Renaming C:\\FILES\\SFFILES.BBS to C:\\FILES\\FILE_LST.OLD ~!");
+  EXPECT_EQ(asked, 0);
+  console->print("Box \xDB");
+  console->print("Tab\tand more \xC4");
+  EXPECT_EQ(asked, 1);
+  finish();
+  EXPECT_EQ(out, "Renaming C:\\FILES\\SFFILES.BBS to C:\\FILES\\FILE_LST.OLD ~!\nBox #\nTab?and more -\n");
+}
+
 TEST_F(LogDisplayTest, WritesAsciiStandInsOutsideUtf8) {
   console = std::make_unique<Console>(make_log_display(out_stream, err_stream, Charset::Ascii));
   console->draw(std::string(80, '\xDC'));
