@@ -71,16 +71,18 @@ void spill(AreaWork& work, EntryTable& table) {
   con.print("Saving Large file list. " + part, false);
   work.channels.open(chunk, work.settings.chunk_files[first ? 0 : 1], ChannelMode::Scratch);
   std::size_t bytes = 0;
-  for (long k = from; k <= table.next; ++k) bytes += table.slots[k].size() + 2;
+  for (long k = from; k <= table.next; ++k) bytes += table.slots[static_cast<std::size_t>(k)].size() + 2;
   work.channels.keep_copy(chunk, bytes);
-  for (long k = from; k <= table.next; ++k) work.channels.write_line(chunk, table.slots[k]);
+  for (long k = from; k <= table.next; ++k) {
+    work.channels.write_line(chunk, table.slots[static_cast<std::size_t>(k)]);
+  }
   if (first) table.split_slot = table.next;
   con.print("DONE!");
   work.chunk_copies[first ? 0 : 1] = work.channels.take_copy(chunk);
   work.channels.close(chunk);
 
-  // Their room goes back for the next chunk and the merge to use.
-  for (std::string& slot : table.slots) std::string().swap(slot);
+  // Their room stays for the next chunk.
+  table.slots.clear();
   table.store.clear_slots();
 }
 
@@ -108,14 +110,15 @@ LoadedLines load_listing(AreaWork& work, EntryTable& table, int uploads) {
     // no entry before it (the listing's first body line) stays an entry of
     // its own, so its text is never lost.
     if (!line.empty() && line[0] == kMarker && table.next > chunk_start) {
-      std::string& entry = table.slots[table.next - 1];
-      if (entry.size() + line.size() > kMaxEntryLength) {
+      const auto last = static_cast<std::size_t>(table.next - 1);
+      const std::size_t size = table.slots[last].size();
+      if (size + line.size() > kMaxEntryLength) {
         throw DosError(DosFailure::EntryTooLong,
                        "joining continuation lines in " + ch.path_of(channel::kBackup));
       }
-      table.store.remove(entry.size());
-      entry += line;
-      table.store.add(entry.size());
+      table.store.remove(size);
+      table.slots.append(last, line);
+      table.store.add(size + line.size());
       continue;
     }
 
@@ -129,8 +132,7 @@ LoadedLines load_listing(AreaWork& work, EntryTable& table, int uploads) {
     }
     if (table.next > kLastEntrySlot) throw Stop(StopKind::TooManyFiles);
     table.store.add(line.size());
-    table.slots[table.next] = std::move(line);
-    line.clear();
+    table.slots.set(static_cast<std::size_t>(table.next), line);
     ++table.next;
   }
   if (table.spills == 1) spill(work, table);

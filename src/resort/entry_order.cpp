@@ -25,7 +25,7 @@ int compare_entries(std::string_view a, std::string_view b) {
 
 namespace {
 
-void check_run(const std::vector<std::string>& slots, long first, long last) {
+void check_run(const EntrySlots& slots, long first, long last) {
   if (last < first) return;
   if (first < 0 || last >= static_cast<long>(slots.size())) {
     throw std::out_of_range("entry sort: slots " + std::to_string(first) + " to " +
@@ -36,7 +36,7 @@ void check_run(const std::vector<std::string>& slots, long first, long last) {
 
 // The first eight bytes of an entry as one number that orders as they do
 // (missing bytes as zeros): most entries are told apart by it alone.
-std::uint64_t leading_bytes(const std::string& entry) {
+std::uint64_t leading_bytes(std::string_view entry) {
   std::uint64_t key = 0;
   const std::size_t n = std::min<std::size_t>(entry.size(), 8);
   for (std::size_t i = 0; i < 8; ++i) {
@@ -47,8 +47,7 @@ std::uint64_t leading_bytes(const std::string& entry) {
 
 }  // namespace
 
-std::vector<long> sorted_slot_order(const std::vector<std::string>& slots, long first,
-                                    long last) {
+std::vector<long> sorted_slot_order(const EntrySlots& slots, long first, long last) {
   check_run(slots, first, last);
   if (last < first) return {};
   struct Key {
@@ -75,16 +74,12 @@ std::vector<long> sorted_slot_order(const std::vector<std::string>& slots, long 
   return order;
 }
 
-void sort_entries(std::vector<std::string>& slots, long first, long last) {
+void sort_entries(EntrySlots& slots, long first, long last) {
   if (last <= first) {
     check_run(slots, first, last);
     return;
   }
-  const std::vector<long> order = sorted_slot_order(slots, first, last);
-  std::vector<std::string> sorted;
-  sorted.reserve(order.size());
-  for (long slot : order) sorted.push_back(std::move(slots[static_cast<std::size_t>(slot)]));
-  std::move(sorted.begin(), sorted.end(), slots.begin() + first);
+  slots.arrange(static_cast<std::size_t>(first), sorted_slot_order(slots, first, last));
 }
 
 }  // namespace listomat

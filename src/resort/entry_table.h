@@ -4,16 +4,19 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "resort/entry_slots.h"
 #include "resort/entry_store.h"
 
 namespace listomat {
 
 struct EntryTable {
-  explicit EntryTable(EntryStore store) : slots(kTableSlots), store(store) {}
+  // The room for a whole store's worth of entries is taken at once.
+  explicit EntryTable(EntryStore store)
+      : slots(static_cast<std::size_t>(kTableSlots), static_cast<std::size_t>(kStoreSize)),
+        store(store) {}
 
-  std::vector<std::string> slots;  // slot 0 is never written out
+  EntrySlots slots;  // slot 0 is never written out
   long next = 1;                   // n: one past the last entry
   long split_slot = 0;             // n at the first spill
   int spills = 0;                  // chunks written: 0, or 2 once loading is over

@@ -7,7 +7,7 @@
 
 namespace listomat {
 
-void write_entry(Channels& channels, int channel, const std::string& entry) {
+void write_entry(Channels& channels, int channel, std::string_view entry) {
   if (entry.size() < kLongEntry) {  // one line, as the split would give it
     channels.write_line(channel, entry);
     return;
@@ -20,8 +20,9 @@ void sort_and_write_back(AreaWork& work, EntryTable& table) {
                      " SORTING!");
   sort_entries(table.slots, 1, table.next);
   for (long k = 1; k <= table.next; ++k) {
-    if (table.slots[k].empty()) continue;  // empty body lines vanish
-    write_entry(work.channels, channel::kListing, table.slots[k]);
+    const std::string_view entry = table.slots[static_cast<std::size_t>(k)];
+    if (entry.empty()) continue;  // empty body lines vanish
+    write_entry(work.channels, channel::kListing, entry);
   }
 }
 

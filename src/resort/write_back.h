@@ -11,6 +11,6 @@ namespace listomat {
 void sort_and_write_back(AreaWork& work, EntryTable& table);
 
 // Writes one entry to a channel as the lines of the long-entry split.
-void write_entry(Channels& channels, int channel, const std::string& entry);
+void write_entry(Channels& channels, int channel, std::string_view entry);
 
 }  // namespace listomat

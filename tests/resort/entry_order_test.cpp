@@ -11,6 +11,18 @@ namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
+EntrySlots slots_of(const std::vector<std::string>& texts) {
+  EntrySlots slots(texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) slots.set(k, texts[k]);
+  return slots;
+}
+
+std::vector<std::string> texts_of(const EntrySlots& slots) {
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < slots.size(); ++k) texts.emplace_back(slots[k]);
+  return texts;
+}
+
 struct OrderCase {
   const char* name;
   std::string a;
@@ -71,9 +83,9 @@ TEST(EntrySort, SortsTheRunAndLeavesOtherSlots) {
        {"~.ZIP", "\x80.ZIP", "\xE1.ZIP"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> slots = c.slots;
+    EntrySlots slots = slots_of(c.slots);
     sort_entries(slots, c.first, c.last);
-    EXPECT_EQ(slots, c.expected) << c.name;
+    EXPECT_EQ(texts_of(slots), c.expected) << c.name;
   }
 }
 
@@ -83,12 +95,13 @@ TEST(EntrySort, EqualEntriesKeepTheirSlotOrder) {
   // their first eight bytes and differ after them, or are a prefix.
   const std::string kinds[] = {"",          "B",          "C",           "ABCDEFGH",
                                "ABCDEFGHI", "ABCDEFGH\x80", "ABCDEFGHA", "ABCDEFGZ"};
-  std::vector<std::string> slots(701);
+  std::vector<std::string> texts(701);
   unsigned seed = 12345;
-  for (std::size_t i = 1; i < slots.size(); ++i) {
+  for (std::size_t i = 1; i < texts.size(); ++i) {
     seed = seed * 1103515245u + 12345u;
-    slots[i] = kinds[(seed >> 16) % 8];
+    texts[i] = kinds[(seed >> 16) % 8];
   }
+  EntrySlots slots = slots_of(texts);
   const std::vector<long> order = sorted_slot_order(slots, 1, 700);
   ASSERT_EQ(order.size(), 700u);
   for (std::size_t k = 1; k < order.size(); ++k) {
@@ -101,17 +114,51 @@ TEST(EntrySort, EqualEntriesKeepTheirSlotOrder) {
     }
   }
   // The sort applies that same order to the table.
-  std::vector<std::string> expected(slots.begin(), slots.begin() + 1);
-  for (long slot : order) expected.push_back(slots[static_cast<std::size_t>(slot)]);
+  std::vector<std::string> expected(texts.begin(), texts.begin() + 1);
+  for (long slot : order) expected.push_back(texts[static_cast<std::size_t>(slot)]);
   sort_entries(slots, 1, 700);
-  EXPECT_EQ(slots, expected);
+  EXPECT_EQ(texts_of(slots), expected);
 }
 
 TEST(EntrySort, RunOutsideTheTableIsRefused) {
-  std::vector<std::string> slots{"b", "a"};
+  EntrySlots slots = slots_of({"b", "a"});
   EXPECT_THROW(sort_entries(slots, 0, 2), std::out_of_range);
   EXPECT_THROW(sort_entries(slots, -1, 1), std::out_of_range);
   EXPECT_TRUE(sorted_slot_order(slots, 1, 0).empty());
+}
+
+// The slots' texts share one room: whatever order texts are set, joined and
+// arranged in, each slot reads back as the text it was given.
+TEST(EntrySlots, EachSlotKeepsItsOwnText) {
+  const struct {
+    const char* name;
+    void (*steps)(EntrySlots&);
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"set in turn", [](EntrySlots& s) { s.set(1, "A.ZIP"); s.set(2, "B.ZIP"); },
+       {"", "A.ZIP", "B.ZIP", ""}},
+      {"the last text joined in place",
+       [](EntrySlots& s) { s.set(1, "A.ZIP"); s.set(2, "B.ZIP"); s.append(2, "\x02more"); },
+       {"", "A.ZIP", "B.ZIP\x02more", ""}},
+      {"an earlier text joined",
+       [](EntrySlots& s) { s.set(1, "A.ZIP"); s.set(2, "B.ZIP"); s.append(1, "\x02more"); },
+       {"", "A.ZIP\x02more", "B.ZIP", ""}},
+      {"a text joined with another slot's text",
+       [](EntrySlots& s) { s.set(1, "A"); s.set(2, "B"); s.append(1, s[2]); s.append(2, s[1]); },
+       {"", "AB", "BAB", ""}},
+      {"set again", [](EntrySlots& s) { s.set(1, "OLD"); s.set(1, "NEW"); s.set(3, "C"); },
+       {"", "NEW", "", "C"}},
+      {"emptied, then set", [](EntrySlots& s) { s.set(1, "A"); s.clear(); s.set(2, "B"); },
+       {"", "", "B", ""}},
+      {"arranged",
+       [](EntrySlots& s) { s.set(1, "A"); s.set(2, "B"); s.set(3, "C"); s.arrange(1, {3, 1, 2}); },
+       {"", "C", "A", "B"}},
+  };
+  for (const auto& c : cases) {
+    EntrySlots slots(4, 2);  // little room: it must grow
+    c.steps(slots);
+    EXPECT_EQ(texts_of(slots), c.expected) << c.name;
+  }
 }
 
 }  // namespace
