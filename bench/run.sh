@@ -40,7 +40,10 @@
 # One area: LISTOMAT on a board of one area of exactly 699 entries (large
 # enough to spill and merge) against `LC_ALL=C sort -s -o SORTED SFFILES.BBS`
 # on a copy of the same listing, BENCH_ONE_PAIRS pairs made and run the same
-# way; sort's output is checked against a sort of the listing.
+# way; sort's output is checked against a sort of the listing. Each of these
+# runs of a few milliseconds is timed by listomat-peak from just before it
+# starts the program to its end: the fork of a shell around it, the same for
+# both, would bring the two times closer than they are.
 #
 # Environment:
 #   BENCH_SIZES        board sizes in areas (default "10 100 1000 3000")
@@ -113,17 +116,10 @@ cleanup() {
 trap cleanup EXIT
 
 # Peak memory: the time program where there is one, else our own wrapper.
-# With no_peak=1 the command runs bare and the peak is not measured: a
-# wrapper's own start-up, the same for both programs, would weigh in a run
-# of a few milliseconds and bring the two times closer than they are.
-no_peak=0
 measure_peak() {  # PEAKFILE COMMAND...
   local out=$1
   shift
-  if [ "$no_peak" = 1 ]; then
-    echo 0 >"$out"
-    "$@"
-  elif [ -x /usr/bin/time ]; then
+  if [ -x /usr/bin/time ]; then
     /usr/bin/time -f %M -o "$out" "$@"
   else
     "$peak" "$out" "$@"
@@ -294,11 +290,31 @@ run_nights() {  # WORK
   done
 }
 
+# One timed run of LISTOMAT on GROUP/lI, its time in t_l; of sort on the copy
+# of its listing in GROUP/sI, its time in t_s.
+one_listomat() {  # GROUP I
+  local board=$1/l$2 status=0
+  settle
+  (cd "$board/BBS" && "$peak" --seconds "$1/seconds" "$1/peak-l" \
+    "$listomat" -q -d "C=$board" LISTOMAT.CFG) >"$1/out-l$2" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$1/out-l$2"; then
+    log "LISTOMAT failed on $board (exit status $status):"
+    tail -5 "$1/out-l$2" >&2
+    exit 1
+  fi
+  t_l=$(cat "$1/seconds")
+}
+one_sort() {  # GROUP I
+  settle
+  (cd "$1/s$2" && LC_ALL=C "$peak" --seconds "$1/seconds" "$1/peak-s" \
+    sort -s -o SORTED SFFILES.BBS)
+  t_s=$(cat "$1/seconds")
+}
+
 # LISTOMAT on a board of one 699-entry area against LC_ALL=C sort -s on its
 # listing, the sorted lines written to a file in the same directory.
 run_one_area() {  # WORK
-  local work=$1 group=$1/one i start end t_l t_s board=$1/one-board
-  no_peak=1
+  local work=$1 group=$1/one i t_l t_s board=$1/one-board
   "$make_board" "$board" 1 "$one_entries" "$seed" --exact >/dev/null
   mkdir "$group"
   for ((i = 1; i <= one_pairs; ++i)); do
@@ -312,19 +328,11 @@ run_one_area() {  # WORK
   for ((i = 1; i <= one_pairs; ++i)); do
     # Every other pair sort goes first, as in the nights.
     if ((i % 2)); then
-      settle
-      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-      t_l=$run_seconds
-    fi
-    settle
-    start=$EPOCHREALTIME
-    (cd "$group/s$i" && LC_ALL=C measure_peak "$group/peak-s" sort -s -o SORTED SFFILES.BBS)
-    end=$EPOCHREALTIME
-    t_s=$(seconds_between "$start" "$end")
-    if ! ((i % 2)); then
-      settle
-      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-      t_l=$run_seconds
+      one_listomat "$group" "$i"
+      one_sort "$group" "$i"
+    else
+      one_sort "$group" "$i"
+      one_listomat "$group" "$i"
     fi
     if ! cmp -s <(LC_ALL=C sort -s "$board/A0001/SFFILES.BBS") "$group/s$i/SORTED"; then
       log "sort wrote something else than the sorted listing"
@@ -342,7 +350,6 @@ run_one_area() {  # WORK
     "$(median <"$group/times-l" | awk '{print $1 * 1000}')" \
     "$(median <"$group/times-s" | awk '{print $1 * 1000}')" \
     "$(median <"$group/ratios")" "$(lowest <"$group/ratios")" "$(highest <"$group/ratios")"
-  no_peak=0
   rm -rf "$group" "$board"
 }
 

@@ -20,9 +20,15 @@ void HostFile::check_writable() const {
 }
 
 std::size_t HostFile::read(char* buf, std::size_t n) {
-  const std::size_t got = read_at(pos_, buf, n);
-  pos_ += got;
-  return got;
+  // One read: fewer bytes than asked is what there is for now, and the next
+  // read goes on from there, so a file's end costs one read that gives
+  // nothing, not two.
+  const int f = fd();
+  const ssize_t done =
+      retry_interrupted([&] { return ::pread(f, buf, n, static_cast<off_t>(pos_)); });
+  if (done < 0) fail_with(errno);
+  pos_ += static_cast<std::uint64_t>(done);
+  return static_cast<std::size_t>(done);
 }
 
 std::size_t HostFile::read_at(std::uint64_t pos, char* buf, std::size_t n) {
