@@ -47,12 +47,37 @@ std::vector<std::string> lay_out_entry(std::string_view line) {
   return lines;
 }
 
-void append_laid_out(std::string& out, std::string_view line) {
+char* put_laid_out(char* out, std::string_view line) {
   cut_into_pieces(line, [&](std::string_view text, bool indented) {
-    if (indented) out.append(kContinuationColumn - 1, ' ');
-    out.append(text);
-    out.append("\r\n");
+    if (indented) {
+      constexpr std::size_t kIndent = kContinuationColumn - 1;
+      std::memset(out, ' ', kIndent);
+      out += kIndent;
+    }
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    *out++ = '\r';
+    *out++ = '\n';
   });
+  return out;
+}
+
+std::size_t count_markers(std::string_view text) {
+  // Markers are few: a look for the next one passes over the text between.
+  std::size_t n = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, kMarker, static_cast<std::size_t>(end - p))))) {
+    ++n;
+    ++p;
+  }
+  return n;
+}
+
+void append_laid_out(std::string& out, std::string_view line) {
+  const std::size_t at = out.size();
+  out.resize(at + laid_out_bound(line.size(), count_markers(line)));
+  out.resize(static_cast<std::size_t>(put_laid_out(out.data() + at, line) - out.data()));
 }
 
 }  // namespace listomat

@@ -2,6 +2,7 @@
 // a line of its own, continuation pieces starting in column 34.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +18,18 @@ std::vector<std::string> lay_out_entry(std::string_view line);
 
 // The same lines, each ended by CR LF, appended to `out`.
 void append_laid_out(std::string& out, std::string_view line);
+
+// The most bytes those lines take for a line holding `markers` continuation
+// markers: each marker may start a line of its own, indented.
+constexpr std::size_t laid_out_bound(std::size_t length, std::size_t markers) {
+  return length + 2 + markers * static_cast<std::size_t>(2 + kContinuationColumn - 1 - 1);
+}
+
+// How many continuation markers `text` holds.
+std::size_t count_markers(std::string_view text);
+
+// The same lines written from `out` on, which has room for them
+// (laid_out_bound); returns where they end.
+char* put_laid_out(char* out, std::string_view line);
 
 }  // namespace listomat

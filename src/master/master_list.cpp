@@ -18,8 +18,10 @@ namespace {
 // The master list's text of bytes that are all plain lines, each ended by
 // CR LF and holding no CR, LF, NUL or Ctrl-Z, as the run writes listings:
 // each line as a channel would read it, found with a look for CR and LF
-// only. False, with `text` as it came, when the bytes are anything else.
-bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::string& text) {
+// only; `markers` continuation markers among them. False, with `text` as it
+// came, when the bytes are anything else.
+bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t markers,
+                         std::string& text) {
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
   if (std::memchr(data, '\0', size) != nullptr || std::memchr(data, kCtrlZ, size) != nullptr) {
@@ -30,7 +32,11 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::string&
        ++p) {
     ++line_feeds;
   }
+  // Written in place: the room of the longest text these bytes can give,
+  // cut down to what they gave at the end.
   const std::size_t start = text.size();
+  text.resize(start + laid_out_bound(size, markers));
+  char* out = text.data() + start;
   std::size_t pos = 0;
   std::size_t lines = 0;
   while (pos < size) {
@@ -40,10 +46,10 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::string&
     if (at + 1 >= size || data[at + 1] != '\n' || at - pos > kMaxLineLength) break;
     const std::string_view line = bytes.substr(pos, at - pos);
     if (static_cast<long>(lines) < header_lines) {
-      text += line;
-      text += "\r\n";
+      std::memcpy(out, line.data(), line.size() + 2);  // the line and its CR LF
+      out += line.size() + 2;
     } else {
-      append_laid_out(text, line);
+      out = put_laid_out(out, line);
     }
     ++lines;
     pos = at + 2;
@@ -53,6 +59,7 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::string&
     text.resize(start);
     return false;
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return true;
 }
 
@@ -95,10 +102,7 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   // its room in one piece: each continuation marker becomes at most a line
   // end and the indent, so the room asked for is never outgrown.
   if (const auto held = ch.held_bytes(channel)) {
-    const std::size_t markers = static_cast<std::size_t>(
-        std::count(held->begin(), held->end(), kMarker));
-    text.reserve(held->size() + markers * static_cast<std::size_t>(2 + kContinuationColumn - 1) + 64);
-    if (lay_out_plain_lines(*held, header_lines, text)) return text;
+    if (lay_out_plain_lines(*held, header_lines, count_markers(*held), text)) return text;
   }
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,17 @@ TEST(EntryLayout, EachPieceOnItsOwnLineOnce) {
     for (const auto& line : lines) {
       EXPECT_EQ(line.find('\x02'), std::string::npos) << c.name << ": marker written";
     }
+    // The same lines, each ended by CR LF, after what the text held, and
+    // never beyond the room the bound gives.
+    std::string joined = "before\r\n";
+    for (const auto& line : lines) joined += line + "\r\n";
+    std::string text = "before\r\n";
+    append_laid_out(text, c.line);
+    EXPECT_EQ(text, joined) << c.name;
+    EXPECT_LE(joined.size() - 8, laid_out_bound(c.line.size(), count_markers(c.line))) << c.name;
+    EXPECT_EQ(count_markers(c.line),
+              static_cast<std::size_t>(std::count(c.line.begin(), c.line.end(), '\x02')))
+        << c.name;
   }
 }
 
