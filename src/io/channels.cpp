@@ -603,7 +603,11 @@ void Channels::keep_copy(int channel, std::size_t expected) {
     fail(e, "write " + c.path);
   }
   c.keep = true;
-  if (c.out.capacity() < expected) c.out.reserve(expected);
+  // Never less than a buffer: writing asks for that much room anyway, and
+  // growing a smaller room would take a new one of twice its size.
+  if (c.out.capacity() < std::max(expected, kBufferSize)) {
+    c.out.reserve(std::max(expected, kBufferSize));
+  }
 }
 
 std::string Channels::take_copy(int channel) {
