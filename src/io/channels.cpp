@@ -705,13 +705,8 @@ std::string Channels::read_records(int channel, std::uint64_t first, std::size_t
   std::string record(c.record_length * count, '\0');
   if (first < 1 || c.record_length == 0) return record;
   try {
-    const std::uint64_t at = (first - 1) * c.record_length;
-    std::size_t got = 0;
-    while (got < record.size()) {
-      const std::size_t n = c.file->read_at(at + got, record.data() + got, record.size() - got);
-      if (n == 0) break;
-      got += n;
-    }
+    // One read: it gives every byte up to the end of the file.
+    (void)c.file->read_at((first - 1) * c.record_length, record.data(), record.size());
   } catch (const DosError& e) {
     fail(e, "read " + c.path);
   }

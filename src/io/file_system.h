@@ -59,7 +59,8 @@ class File {
   virtual ~File() = default;
   // Reads up to n bytes at the current position; returns 0 at the end.
   virtual std::size_t read(char* buf, std::size_t n) = 0;
-  // Reads up to n bytes at a position without moving the current one.
+  // Reads n bytes at a position without moving the current one, fewer only
+  // where the file ends.
   virtual std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) = 0;
   virtual void write(const char* buf, std::size_t n) = 0;
   // Writes n bytes at a position without moving the current one; another

@@ -6,6 +6,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "io/ascii.h"
 #include "io/descriptor.h"
 #include "io/host_errors.h"
@@ -35,6 +37,21 @@ Descriptor open_existing(const std::string& path, int flags) {
   return fd;
 }
 
+// open_existing() on a file under a spelling this run remembers; nothing
+// when no file is there under it.
+std::optional<Descriptor> open_remembered(const std::string& host, int flags) {
+  if (host.empty()) return std::nullopt;
+  Descriptor fd = open_host(host, flags | O_NONBLOCK);
+  if (!fd) {
+    if (errno == ENOENT) return std::nullopt;
+    fail_with(errno);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail_with(errno);
+  if (!S_ISREG(st.st_mode)) fail(DosFailure::AccessError);
+  return fd;
+}
+
 // A new file, made here and now: never a name that exists, never through a
 // symbolic link.
 Descriptor create_new(const std::string& path) {
@@ -58,6 +75,38 @@ bool may_write(const std::string& host, const struct stat& st) {
 }  // namespace
 
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
+  // A file under a spelling the run remembers is opened at once: the opening
+  // is the look, and only a name not found there is looked for among the
+  // others in its directory. The run's own hidden file is made the same way:
+  // its making fails when the name is taken.
+  switch (mode) {
+    case OpenMode::Read:
+      if (auto fd = open_remembered(names_.remembered_host_path(path), O_RDONLY)) {
+        return std::make_unique<HostFile>(std::move(*fd), false);
+      }
+      break;
+    case OpenMode::Record: {
+      const std::string host = names_.remembered_host_path(path);
+      try {
+        if (auto fd = open_remembered(host, O_RDWR)) {
+          return std::make_unique<HostFile>(std::move(*fd), true);
+        }
+      } catch (const DosError& e) {
+        if (e.failure() != DosFailure::AccessError) throw;
+        if (auto fd = open_remembered(host, O_RDONLY)) {
+          return std::make_unique<HostFile>(std::move(*fd), false);
+        }
+      }
+      break;
+    }
+    case OpenMode::Create:
+      if (is_hidden_name(path)) {
+        return std::make_unique<HostFile>(create_new(names_.remembered_host_path(path)), true);
+      }
+      break;
+    case OpenMode::Append:
+      break;
+  }
   const HostNames::Location at = names_.locate(path);
   if (at.name.empty()) fail(DosFailure::AccessError);  // a drive root is no file
   const std::string host = at.host_path();

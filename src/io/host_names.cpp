@@ -263,6 +263,19 @@ void HostNames::Recent::put(const std::string& key, const std::string& value) {
   oldest_ = (oldest_ + 1) % kMost;
 }
 
+std::string HostNames::remembered_host_path(const std::string& path) {
+  check_drive(path);
+  const std::size_t slash = path.rfind('\\');
+  if (slash + 1 >= path.size()) return {};
+  const std::string dir = locate_directory(slash <= 2 ? path.substr(0, 3) : path.substr(0, slash));
+  const std::string component = path.substr(slash + 1);
+  if (is_hidden_name(component)) return join_host_path(dir, component);
+  const std::string key = dir + '/' + ascii_upper(component);
+  const std::lock_guard<std::mutex> guard(spellings_mutex_);
+  const std::string* known = spellings_.find(key);
+  return known != nullptr ? join_host_path(dir, *known) : std::string();
+}
+
 HostNames::Location HostNames::locate(const std::string& path) {
   check_drive(path);
   Location at;

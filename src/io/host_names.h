@@ -45,6 +45,11 @@ class HostNames {
   // is, one look at that spelling answers. Directories on the way are found
   // once.
   Location locate(const std::string& path);
+  // The host path of a file as this run last found or made it, with no look
+  // at it: its remembered spelling (the run's own hidden names as they are
+  // written). Empty when the run has no spelling for it, or for a directory.
+  // Opening it is then the look: what is not there is located as above.
+  std::string remembered_host_path(const std::string& path);
   // Where a DOS directory lies on the host (every component a directory).
   // `seen`, when given, gets what lstat(2) said of the directory when this
   // look took one, else a zero mode.

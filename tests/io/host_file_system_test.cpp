@@ -174,6 +174,34 @@ TEST_F(HostFileSystemTest, NewFilesTakeTheUpperCaseNameOrTheSpellingTheyHadBefor
   EXPECT_EQ(get_host(c("FILES/master.lst")), "AB");
 }
 
+// A file opened again is opened at once under the spelling it was found
+// under; when that spelling is gone, it is looked for again, so it is found
+// under whatever spelling it now has, or not at all.
+TEST_F(HostFileSystemTest, AFileOpenedAgainIsFoundWhereverItNowLies) {
+  put_host(c("FILES/notes.txt"), "first");
+  for (OpenMode mode : {OpenMode::Read, OpenMode::Record}) {
+    auto first = fs->open("C:\\FILES\\NOTES.TXT", mode);
+    EXPECT_EQ(read_all(*first), "first");
+    first->close();
+  }
+  fsys::rename(c("FILES/notes.txt"), c("FILES/Notes.Txt"));
+  put_host(c("FILES/Notes.Txt"), "moved");
+  for (OpenMode mode : {OpenMode::Read, OpenMode::Record}) {
+    auto again = fs->open("C:\\FILES\\NOTES.TXT", mode);
+    EXPECT_EQ(read_all(*again), "moved");
+    again->close();
+  }
+  fsys::remove(c("FILES/Notes.Txt"));
+  for (OpenMode mode : {OpenMode::Read, OpenMode::Record}) {
+    EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\NOTES.TXT", mode); }),
+              DosFailure::FileNotFound);
+  }
+  // Under the spelling it had, a directory is no file to open.
+  fsys::create_directory(c("FILES/Notes.Txt"));
+  EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\NOTES.TXT", OpenMode::Read); }),
+            DosFailure::AccessError);
+}
+
 TEST_F(HostFileSystemTest, CreateNeverWritesThroughWhatLiesUnderTheName) {
   put_host(c("outside/target"), "precious");
   fsys::create_symlink(c("outside/target"), c("FILES/LISTOMA3.TMP"));
