@@ -14,18 +14,35 @@
 // sorting, no layout, no record of the area in progress: what is left is the
 // cost of moving the bytes with the flushes the promise needs.
 //
-// Usage: listomat-floor DIR [--later]
+// Usage: listomat-floor DIR [--later | --whole-work]
 // A first night (no option) expects no master list and makes it; a later
 // night (--later) expects the master list of an earlier run and replaces it.
 // Either way FILE_LST.OLD files found in the areas are left as they are.
+//
+// With --whole-work, the floor of a whole first night instead, for a board
+// of one area against sort: every file operation LISTOMAT's first night
+// must make, done plainly and nothing else. It reads the configuration and
+// the area file and locks the board; per area it writes the record of the
+// area in progress (under a temporary name, flushed, renamed, its directory
+// flushed), moves the listing aside to FILE_LST.OLD, reads it, sorts its
+// entries (a line and its continuation lines) in chunks of the entry
+// store's size, each written to its chunk file in BBS/, merges them, writes
+// the new listing (temporary name, flushed, renamed without replacing, its
+// directory flushed), removes the chunk files and clears the record; it
+// lays out the master list (title, header, every continuation piece on a
+// line of its own) and writes it the same way; it prints a line for each
+// step and removes the record at the end. Names are taken as they are
+// spelt (no other host spellings looked for) and nothing is checked.
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,6 +108,22 @@ void rename_or_fail(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) fail("rename " + from + " to " + to);
 }
 
+void write_new(const std::string& path, std::string_view bytes, bool flush) {
+  const int fd = open_or_fail(path, O_WRONLY | O_CREAT | O_EXCL);
+  write_all(fd, bytes, path);
+  if (flush) {
+    sync_and_close(fd, path);
+  } else if (::close(fd) != 0) {
+    fail("close " + path);
+  }
+}
+
+void remove_or_fail(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) fail("remove " + path);
+}
+
+void say(std::string_view line) { write_all(STDOUT_FILENO, line, "standard output"); }
+
 bool exists(const std::string& path) {
   struct stat st{};
   return ::lstat(path.c_str(), &st) == 0;
@@ -107,13 +140,157 @@ std::string host_directory(const std::string& root, std::string_view record) {
   return host;
 }
 
+// The lines of `bytes`, each without its CR LF.
+std::vector<std::string_view> lines_of(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find("\r\n");
+    lines.push_back(bytes.substr(0, end));
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 2);
+  }
+  return lines;
+}
+
+// The master list's lines of a listing line: cut before every continuation
+// marker after its first character, a marker's piece indented to column 34.
+void lay_out(std::string& out, std::string_view line) {
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != '\x02') continue;
+    std::string_view piece = line.substr(start, i - start);
+    if (!piece.empty() && piece.front() == '\x02') {
+      out.append(33, ' ');
+      piece.remove_prefix(1);
+    }
+    out.append(piece);
+    out += "\r\n";
+    start = i;
+  }
+}
+
+void whole_work(const std::string& root) {
+  const std::string base = root + "/BBS";
+  std::string configuration, records, header;
+  read_file(base + "/LISTOMAT.CFG", configuration);
+  const std::vector<std::string_view> items = lines_of(configuration);
+  const std::size_t header_lines = items.size() > 8 ? std::stoul(std::string(items[8])) : 0;
+  const int board_lock = open_or_fail(base, O_RDONLY | O_DIRECTORY);
+  if (::flock(board_lock, LOCK_EX | LOCK_NB) != 0) fail("lock " + base);
+  const int area_file = open_or_fail(base + "/SFFAREA.DAT", O_RDONLY);
+  if (::flock(area_file, LOCK_EX | LOCK_NB) != 0) fail("lock the area file");
+  read_file(base + "/SFFAREA.DAT", records);
+  say("LISTOMAT begins\n                   LISTOMAT - file area listing sorter\n");
+  say("             LISTOMAT Version 2.0\n");
+
+  const std::string record_path = base + "/LISTOMAT.RUN";
+  const std::string chunk_paths[2] = {base + "/LISTOMA1.TMP", base + "/LISTOMA2.TMP"};
+  std::string master = std::string(19, ' ') + "LISTOMAT - file area listing sorter\r\n" +
+                       std::string(13, ' ') + "LISTOMAT Version 2.0\r\n\r\n";
+  read_file(base + "/HEADER.TXT", header);
+  master += header;
+  std::string bytes;
+  for (std::size_t at = 0; at + kRecordLength <= records.size(); at += kRecordLength) {
+    const std::string dir =
+        host_directory(root, std::string_view(records).substr(at, kRecordLength));
+    const std::string listing = dir + "/SFFILES.BBS", backup = dir + "/FILE_LST.OLD";
+    write_new(base + "/.~LISTOMAT.RUN.tmp", std::string(2048, ' '), true);
+    rename_or_fail(base + "/.~LISTOMAT.RUN.tmp", record_path);
+    sync_directory(base);
+    const int record = open_or_fail(record_path, O_RDWR);
+    rename_or_fail(listing, backup);
+    say("Renaming the listing to FILE_LST.OLD\nReading the listing\n");
+    read_file(backup, bytes);
+
+    std::string fresh;
+    std::vector<std::string> entries;
+    const std::vector<std::string_view> lines = lines_of(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i < header_lines) {
+        fresh.append(lines[i]) += "\r\n";
+      } else if (!lines[i].empty() && lines[i][0] == '\x02' && !entries.empty()) {
+        entries.back() += lines[i];
+      } else {
+        entries.emplace_back(lines[i]);
+      }
+    }
+    // Chunks as large as the entry store holds, each sorted and written.
+    std::vector<std::size_t> ends;
+    std::size_t held = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      held += (entries[i].size() + 1) / 2 * 2 + 4;
+      if (held > 62000 && ends.size() < 1) {
+        ends.push_back(i + 1);
+        held = 0;
+      }
+    }
+    if (!ends.empty()) ends.push_back(entries.size());
+    std::size_t from = 0;
+    for (std::size_t c = 0; c < ends.size(); ++c) {
+      std::stable_sort(entries.begin() + static_cast<long>(from),
+                       entries.begin() + static_cast<long>(ends[c]));
+      std::string chunk;
+      for (std::size_t i = from; i < ends[c]; ++i) chunk.append(entries[i]) += "\r\n";
+      write_new(chunk_paths[c], chunk, false);
+      say("Large file listing\nSorting large file list DONE!\nSaving large file list DONE!\n");
+      from = ends[c];
+    }
+    if (ends.empty()) {
+      std::stable_sort(entries.begin(), entries.end());
+    } else {
+      say("Merging and sorting large file list 1 and 2.\n");
+      std::inplace_merge(entries.begin(), entries.begin() + static_cast<long>(ends[0]),
+                         entries.end());
+    }
+    for (const std::string& e : entries) {
+      if (!e.empty()) fresh.append(e) += "\r\n";  // empty lines vanish
+    }
+    const std::string temporary = dir + "/.~SFFILES.BBS.tmp";
+    write_new(temporary, fresh, true);
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, listing.c_str(), RENAME_NOREPLACE) != 0) {
+      fail("rename " + temporary);
+    }
+    sync_directory(dir);
+    for (std::size_t c = 0; c < ends.size(); ++c) remove_or_fail(chunk_paths[c]);
+    const std::string cleared(256, '\x1a');
+    if (::pwrite(record, cleared.data(), cleared.size(), 0) != 256) fail("write the record");
+    ::close(record);
+    say("File Area: SORTING DONE!\nMerging file record into the master list.\n");
+
+    const std::vector<std::string_view> written = lines_of(fresh);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (i < header_lines) {
+        master.append(written[i]) += "\r\n";
+      } else {
+        lay_out(master, written[i]);
+      }
+    }
+    say("File Area: Merging DONE!\n");
+  }
+  write_new(base + "/.~ALLFILES.TXT.tmp", master, true);
+  rename_or_fail(base + "/.~ALLFILES.TXT.tmp", base + "/ALLFILES.TXT");
+  sync_directory(base);
+  remove_or_fail(record_path);
+  say("\nWERE ALL DONE!\nLISTOMAT ends\n");
+}
+
 }  // namespace
 
 int run_floor(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[2]) == "--whole-work") {
+    try {
+      whole_work(argv[1]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "listomat-floor: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   const bool later = argc == 3 && std::string_view(argv[2]) == "--later";
   if (argc < 2 || argc > 3 || (argc == 3 && !later)) {
-    std::cerr << "Usage: listomat-floor DIR [--later]   (DIR: a board made by "
-                 "listomat-make-board; --later: a board with the master list of an earlier run)\n";
+    std::fputs("Usage: listomat-floor DIR [--later | --whole-work]   (DIR: a board made by "
+               "listomat-make-board; --later: a board with the master list of an earlier run; "
+               "--whole-work: every file operation of a first night)\n",
+               stderr);
     return 2;
   }
   const std::string root = argv[1];
@@ -124,9 +301,8 @@ int run_floor(int argc, char** argv) {
     const std::string master = master_dir + "/ALLFILES.TXT";
     const std::string master_temporary = master_dir + "/.~ALLFILES.TXT.tmp";
     if (exists(master) != later) {
-      std::cerr << "listomat-floor: " << master
-                << (later ? " is missing: not a later night\n"
-                          : " is there: a later night takes --later\n");
+      std::fprintf(stderr, "listomat-floor: %s%s\n", master.c_str(),
+                   later ? " is missing: not a later night" : " is there: a later night takes --later");
       return 2;
     }
     const int all = open_or_fail(master_temporary, O_WRONLY | O_CREAT | O_EXCL);
@@ -153,10 +329,10 @@ int run_floor(int argc, char** argv) {
     sync_and_close(all, master_temporary);
     rename_or_fail(master_temporary, master);
     sync_directory(master_dir);
-    std::cout << "listomat-floor: " << areas << " areas copied, "
-              << (later ? "master list replaced\n" : "master list made\n");
+    std::printf("listomat-floor: %zu areas copied, %s\n", areas,
+                later ? "master list replaced" : "master list made");
   } catch (const std::exception& e) {
-    std::cerr << "listomat-floor: " << e.what() << "\n";
+    std::fprintf(stderr, "listomat-floor: %s\n", e.what());
     return 1;
   }
   return 0;

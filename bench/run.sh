@@ -43,7 +43,10 @@
 # way; sort's output is checked against a sort of the listing. Each of these
 # runs of a few milliseconds is timed by listomat-peak from just before it
 # starts the program to its end: the fork of a shell around it, the same for
-# both, would bring the two times closer than they are.
+# both, would bring the two times closer than they are. The floor's whole
+# work of a first night (listomat-floor --whole-work: every file operation
+# LISTOMAT's night must make on that board, done plainly) is timed in each
+# pair as well, and reported against sort.
 #
 # Environment:
 #   BENCH_SIZES        board sizes in areas (default "10 100 1000 3000")
@@ -310,28 +313,44 @@ one_sort() {  # GROUP I
     sort -s -o SORTED SFFILES.BBS)
   t_s=$(cat "$1/seconds")
 }
+# The floor's whole work of a first night on GROUP/fI, its time in t_f.
+one_floor() {  # GROUP I
+  settle
+  (cd "$1/f$2/BBS" && "$peak" --seconds "$1/seconds" "$1/peak-f" \
+    "$floor" "$1/f$2" --whole-work) >"$1/out-f$2" 2>&1 || {
+    log "the floor failed on $1/f$2:"
+    tail -5 "$1/out-f$2" >&2
+    exit 1
+  }
+  t_f=$(cat "$1/seconds")
+}
 
 # LISTOMAT on a board of one 699-entry area against LC_ALL=C sort -s on its
 # listing, the sorted lines written to a file in the same directory.
 run_one_area() {  # WORK
-  local work=$1 group=$1/one i t_l t_s board=$1/one-board
+  local work=$1 group=$1/one i t_l t_s t_f board=$1/one-board
   "$make_board" "$board" 1 "$one_entries" "$seed" --exact >/dev/null
   mkdir "$group"
   for ((i = 1; i <= one_pairs; ++i)); do
     cp -a "$board" "$group/l$i"
+    cp -a "$board" "$group/f$i"
     mkdir "$group/s$i"
     cp -p "$board/A0001/SFFILES.BBS" "$group/s$i/SFFILES.BBS"
   done
   : >"$group/times-l"
   : >"$group/times-s"
+  : >"$group/times-f"
   : >"$group/ratios"
+  : >"$group/floor-ratios"
   for ((i = 1; i <= one_pairs; ++i)); do
-    # Every other pair sort goes first, as in the nights.
+    # Every other pair sort goes first, as in the nights; the floor between.
     if ((i % 2)); then
       one_listomat "$group" "$i"
+      one_floor "$group" "$i"
       one_sort "$group" "$i"
     else
       one_sort "$group" "$i"
+      one_floor "$group" "$i"
       one_listomat "$group" "$i"
     fi
     if ! cmp -s <(LC_ALL=C sort -s "$board/A0001/SFFILES.BBS") "$group/s$i/SORTED"; then
@@ -341,15 +360,19 @@ run_one_area() {  # WORK
 
     echo "$t_l" >>"$group/times-l"
     echo "$t_s" >>"$group/times-s"
+    echo "$t_f" >>"$group/times-f"
     awk -v a="$t_l" -v b="$t_s" 'BEGIN {printf "%.6f\n", a / b}' >>"$group/ratios"
-    log "one area pair $i: listomat $t_l s, sort $t_s s"
+    awk -v a="$t_f" -v b="$t_s" 'BEGIN {printf "%.6f\n", a / b}' >>"$group/floor-ratios"
+    log "one area pair $i: listomat $t_l s, sort $t_s s, floor $t_f s"
   done
-  printf '%7s %10s %11s %7s %6s %6s %6s\n' entries listing_KB listomat_ms sort_ms ratio lo hi
-  printf '%7d %10.1f %11.2f %7.2f %6.2f %6.2f %6.2f\n' "$one_entries" \
+  printf '%7s %10s %11s %7s %6s %6s %6s %8s %11s\n' entries listing_KB listomat_ms sort_ms \
+    ratio lo hi floor_ms floor_ratio
+  printf '%7d %10.1f %11.2f %7.2f %6.2f %6.2f %6.2f %8.2f %11.2f\n' "$one_entries" \
     "$(stat -c %s "$board/A0001/SFFILES.BBS" | awk '{print $1 / 1024}')" \
     "$(median <"$group/times-l" | awk '{print $1 * 1000}')" \
     "$(median <"$group/times-s" | awk '{print $1 * 1000}')" \
-    "$(median <"$group/ratios")" "$(lowest <"$group/ratios")" "$(highest <"$group/ratios")"
+    "$(median <"$group/ratios")" "$(lowest <"$group/ratios")" "$(highest <"$group/ratios")" \
+    "$(median <"$group/times-f" | awk '{print $1 * 1000}')" "$(median <"$group/floor-ratios")"
   rm -rf "$group" "$board"
 }
 
