@@ -34,7 +34,6 @@
 // step and removes the record at the end. Names are taken as they are
 // spelt (no other host spellings looked for) and nothing is checked.
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
