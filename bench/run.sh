@@ -164,8 +164,13 @@ run_listomat() {  # BOARD PEAKFILE OUTFILE
     >"$3" 2>&1 || status=$?
   end=$EPOCHREALTIME
   run_seconds=$(seconds_between "$start" "$end")
-  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$3"; then
-    log "LISTOMAT failed on $board (exit status $status):"
+  check_ended "$board" "$status" "$3"
+}
+
+# Stops the benchmark unless LISTOMAT's run on BOARD ended normally.
+check_ended() {  # BOARD STATUS OUTFILE
+  if [ "$2" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$3"; then
+    log "LISTOMAT failed on $1 (exit status $2):"
     tail -5 "$3" >&2
     exit 1
   fi
@@ -300,11 +305,7 @@ one_listomat() {  # GROUP I
   settle
   (cd "$board/BBS" && "$peak" --seconds "$1/seconds" "$1/peak-l" \
     "$listomat" -q -d "C=$board" LISTOMAT.CFG) >"$1/out-l$2" 2>&1 || status=$?
-  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$1/out-l$2"; then
-    log "LISTOMAT failed on $board (exit status $status):"
-    tail -5 "$1/out-l$2" >&2
-    exit 1
-  fi
+  check_ended "$board" "$status" "$1/out-l$2"
   t_l=$(cat "$1/seconds")
 }
 one_sort() {  # GROUP I

@@ -27,21 +27,10 @@ Descriptor open_host(const std::string& path, int flags, mode_t mode = 0) {
 
 // Opens an existing file without ever blocking (a FIFO or a device under the
 // name would hold an ordinary open for ever) and refuses anything that is not
-// a regular file.
-Descriptor open_existing(const std::string& path, int flags) {
+// a regular file; nothing when no file is there (or no name is given).
+std::optional<Descriptor> open_if_there(const std::string& path, int flags) {
+  if (path.empty()) return std::nullopt;
   Descriptor fd = open_host(path, flags | O_NONBLOCK);
-  if (!fd) fail_with(errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) fail_with(errno);
-  if (!S_ISREG(st.st_mode)) fail(DosFailure::AccessError);
-  return fd;
-}
-
-// open_existing() on a file under a spelling this run remembers; nothing
-// when no file is there under it.
-std::optional<Descriptor> open_remembered(const std::string& host, int flags) {
-  if (host.empty()) return std::nullopt;
-  Descriptor fd = open_host(host, flags | O_NONBLOCK);
   if (!fd) {
     if (errno == ENOENT) return std::nullopt;
     fail_with(errno);
@@ -50,6 +39,25 @@ std::optional<Descriptor> open_remembered(const std::string& host, int flags) {
   if (::fstat(fd.get(), &st) != 0) fail_with(errno);
   if (!S_ISREG(st.st_mode)) fail(DosFailure::AccessError);
   return fd;
+}
+
+Descriptor open_existing(const std::string& path, int flags) {
+  if (auto fd = open_if_there(path, flags)) return std::move(*fd);
+  fail(DosFailure::FileNotFound);
+}
+
+// A file for its records, written in place; one the board may only read is
+// still read by record. Nothing when no file is there.
+std::unique_ptr<File> open_for_records(const std::string& path) {
+  try {
+    if (auto fd = open_if_there(path, O_RDWR)) return std::make_unique<HostFile>(std::move(*fd), true);
+  } catch (const DosError& e) {
+    if (e.failure() != DosFailure::AccessError) throw;
+    if (auto fd = open_if_there(path, O_RDONLY)) {
+      return std::make_unique<HostFile>(std::move(*fd), false);
+    }
+  }
+  return nullptr;
 }
 
 // A new file, made here and now: never a name that exists, never through a
@@ -81,24 +89,13 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
   // its making fails when the name is taken.
   switch (mode) {
     case OpenMode::Read:
-      if (auto fd = open_remembered(names_.remembered_host_path(path), O_RDONLY)) {
+      if (auto fd = open_if_there(names_.remembered_host_path(path), O_RDONLY)) {
         return std::make_unique<HostFile>(std::move(*fd), false);
       }
       break;
-    case OpenMode::Record: {
-      const std::string host = names_.remembered_host_path(path);
-      try {
-        if (auto fd = open_remembered(host, O_RDWR)) {
-          return std::make_unique<HostFile>(std::move(*fd), true);
-        }
-      } catch (const DosError& e) {
-        if (e.failure() != DosFailure::AccessError) throw;
-        if (auto fd = open_remembered(host, O_RDONLY)) {
-          return std::make_unique<HostFile>(std::move(*fd), false);
-        }
-      }
+    case OpenMode::Record:
+      if (auto file = open_for_records(names_.remembered_host_path(path))) return file;
       break;
-    }
     case OpenMode::Create:
       if (is_hidden_name(path)) {
         return std::make_unique<HostFile>(create_new(names_.remembered_host_path(path)), true);
@@ -122,16 +119,10 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
       return file;
     }
 
-    case OpenMode::Record: {
+    case OpenMode::Record:
       if (!at.found) fail(DosFailure::FileNotFound);
-      try {
-        return std::make_unique<HostFile>(open_existing(host, O_RDWR), true);
-      } catch (const DosError& e) {
-        // A file the board may only read is still read by record.
-        if (e.failure() != DosFailure::AccessError) throw;
-        return std::make_unique<HostFile>(open_existing(host, O_RDONLY), false);
-      }
-    }
+      if (auto file = open_for_records(host)) return file;
+      fail(DosFailure::FileNotFound);
 
     case OpenMode::Create:
       if (at.found) fail(DosFailure::FileAlreadyExists);

@@ -246,9 +246,8 @@ void HostNames::Recent::put(const std::string& key, const std::string& value) {
     slots_[static_cast<std::size_t>(buckets_[b])].value = value;
     return;
   }
-  if (size_ < kMost) {
+  if (slots_.size() < kMost) {
     slots_.emplace_back();
-    ++size_;
   } else {  // the oldest entry goes
     const Slot& old = slots_[oldest_];
     erase_bucket(bucket_of(old.key, old.hash));
@@ -263,17 +262,28 @@ void HostNames::Recent::put(const std::string& key, const std::string& value) {
   oldest_ = (oldest_ + 1) % kMost;
 }
 
+HostNames::Named HostNames::named(const std::string& path, std::size_t slash) {
+  Named n;
+  n.dir = locate_directory(slash <= 2 ? path.substr(0, 3) : path.substr(0, slash));
+  const std::string component = path.substr(slash + 1);
+  if (is_hidden_name(component)) {
+    n.name = component;  // the run's own names are spelt as it writes them
+    n.hidden = true;
+    return n;
+  }
+  n.dos_name = ascii_upper(component);
+  n.key = n.dir + '/' + n.dos_name;
+  const std::lock_guard<std::mutex> guard(spellings_mutex_);
+  if (const std::string* known = spellings_.find(n.key)) n.name = *known;
+  return n;
+}
+
 std::string HostNames::remembered_host_path(const std::string& path) {
   check_drive(path);
   const std::size_t slash = path.rfind('\\');
   if (slash + 1 >= path.size()) return {};
-  const std::string dir = locate_directory(slash <= 2 ? path.substr(0, 3) : path.substr(0, slash));
-  const std::string component = path.substr(slash + 1);
-  if (is_hidden_name(component)) return join_host_path(dir, component);
-  const std::string key = dir + '/' + ascii_upper(component);
-  const std::lock_guard<std::mutex> guard(spellings_mutex_);
-  const std::string* known = spellings_.find(key);
-  return known != nullptr ? join_host_path(dir, *known) : std::string();
+  const Named n = named(path, slash);
+  return n.name.empty() ? std::string() : join_host_path(n.dir, n.name);
 }
 
 HostNames::Location HostNames::locate(const std::string& path) {
@@ -286,21 +296,16 @@ HostNames::Location HostNames::locate(const std::string& path) {
     at.looked = at.st.st_mode != 0;
     return at;
   }
-  at.dir = locate_directory(slash <= 2 ? path.substr(0, 3) : path.substr(0, slash));
-  const std::string component = path.substr(slash + 1);
-  if (is_hidden_name(component)) {
-    // The run's own names are spelt as it writes them.
-    at.name = component;
+  const Named n = named(path, slash);
+  at.dir = n.dir;
+  at.name = n.name;
+  if (n.hidden) {
     at.found = ::lstat(at.host_path().c_str(), &at.st) == 0;
     at.looked = at.found;
     return at;
   }
-  const std::string dos_name = ascii_upper(component);
-  const std::string key = at.dir + '/' + dos_name;
-  {
-    const std::lock_guard<std::mutex> guard(spellings_mutex_);
-    if (const std::string* known = spellings_.find(key)) at.name = *known;
-  }
+  const std::string& dos_name = n.dos_name;
+  const std::string& key = n.key;
   if (!at.name.empty() && ::lstat(at.host_path().c_str(), &at.st) == 0) {
     at.found = true;  // the spelling this run met it under, still there
     at.looked = true;

@@ -90,7 +90,7 @@ class HostNames {
     Recent();
     const std::string* find(const std::string& key) const;
     void put(const std::string& key, const std::string& value);
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return slots_.size(); }
 
    private:
     struct Slot {
@@ -107,13 +107,24 @@ class HostNames {
     std::vector<Slot> slots_;            // up to kMost of them, never moved
     std::vector<std::int16_t> buckets_;  // slot numbers, open addressing
     std::size_t oldest_ = 0;             // the slot the next new key takes
-    std::size_t size_ = 0;
   };
 
  private:
   // "Bad file name" unless the path starts "X:\", "Path not found" unless
   // drive X is mapped.
   void check_drive(const std::string& path) const;
+  // Where the last component of `path` (past its last backslash, at `slash`)
+  // lies: its directory, found, and the name this run has for it, with no
+  // look at it: a hidden name as it is written, else the spelling it was
+  // last found or made under (none when the run has not met it).
+  struct Named {
+    std::string dir;
+    std::string name;
+    bool hidden = false;
+    std::string dos_name;  // the component in upper case, and the key of its
+    std::string key;       // spelling, for a DOS name
+  };
+  Named named(const std::string& path, std::size_t slash);
 
   DriveMap drives_;
   // "host dir" + '/' + "DOS NAME" -> the host spelling it was found under;

@@ -62,12 +62,12 @@ char* put_laid_out(char* out, std::string_view line) {
   return out;
 }
 
-std::size_t count_markers(std::string_view text) {
-  // Markers are few: a look for the next one passes over the text between.
+std::size_t count_byte(std::string_view text, char byte) {
+  // A look for the next one passes over the text between.
   std::size_t n = 0;
   const char* p = text.data();
   const char* const end = p + text.size();
-  while ((p = static_cast<const char*>(std::memchr(p, kMarker, static_cast<std::size_t>(end - p))))) {
+  while ((p = static_cast<const char*>(std::memchr(p, byte, static_cast<std::size_t>(end - p))))) {
     ++n;
     ++p;
   }
@@ -76,7 +76,7 @@ std::size_t count_markers(std::string_view text) {
 
 void append_laid_out(std::string& out, std::string_view line) {
   const std::size_t at = out.size();
-  out.resize(at + laid_out_bound(line.size(), count_markers(line)));
+  out.resize(at + laid_out_bound(line.size(), count_byte(line, kMarker)));
   out.resize(static_cast<std::size_t>(put_laid_out(out.data() + at, line) - out.data()));
 }
 

@@ -27,11 +27,7 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t 
   if (std::memchr(data, '\0', size) != nullptr || std::memchr(data, kCtrlZ, size) != nullptr) {
     return false;
   }
-  std::size_t line_feeds = 0;
-  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data))));
-       ++p) {
-    ++line_feeds;
-  }
+  const std::size_t line_feeds = count_byte(bytes, '\n');
   // Written in place: the room of the longest text these bytes can give,
   // cut down to what they gave at the end.
   const std::size_t start = text.size();
@@ -102,7 +98,7 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   // its room in one piece: each continuation marker becomes at most a line
   // end and the indent, so the room asked for is never outgrown.
   if (const auto held = ch.held_bytes(channel)) {
-    if (lay_out_plain_lines(*held, header_lines, count_markers(*held), text)) return text;
+    if (lay_out_plain_lines(*held, header_lines, count_byte(*held, kMarker), text)) return text;
   }
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);

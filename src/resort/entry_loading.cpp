@@ -70,12 +70,12 @@ void spill(AreaWork& work, EntryTable& table) {
   con.print("DONE!");
   con.print("Saving Large file list. " + part, false);
   work.channels.open(chunk, work.settings.chunk_files[first ? 0 : 1], ChannelMode::Scratch);
+  const auto first_slot = static_cast<std::size_t>(from);
+  const auto last_slot = static_cast<std::size_t>(table.next);
   std::size_t bytes = 0;
-  for (long k = from; k <= table.next; ++k) bytes += table.slots[static_cast<std::size_t>(k)].size() + 2;
+  for (std::size_t k = first_slot; k <= last_slot; ++k) bytes += table.slots[k].size() + 2;
   work.channels.keep_copy(chunk, bytes);
-  for (long k = from; k <= table.next; ++k) {
-    work.channels.write_line(chunk, table.slots[static_cast<std::size_t>(k)]);
-  }
+  for (std::size_t k = first_slot; k <= last_slot; ++k) work.channels.write_line(chunk, table.slots[k]);
   if (first) table.split_slot = table.next;
   con.print("DONE!");
   work.chunk_copies[first ? 0 : 1] = work.channels.take_copy(chunk);

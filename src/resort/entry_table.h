@@ -16,10 +16,10 @@ struct EntryTable {
       : slots(static_cast<std::size_t>(kTableSlots), static_cast<std::size_t>(kStoreSize)),
         store(store) {}
 
-  EntrySlots slots;  // slot 0 is never written out
-  long next = 1;                   // n: one past the last entry
-  long split_slot = 0;             // n at the first spill
-  int spills = 0;                  // chunks written: 0, or 2 once loading is over
+  EntrySlots slots;     // slot 0 is never written out
+  long next = 1;        // n: one past the last entry
+  long split_slot = 0;  // n at the first spill
+  int spills = 0;       // chunks written: 0, or 2 once loading is over
   EntryStore store;
 };
 

@@ -52,8 +52,9 @@ TEST(EntryLayout, EachPieceOnItsOwnLineOnce) {
     std::string text = "before\r\n";
     append_laid_out(text, c.line);
     EXPECT_EQ(text, joined) << c.name;
-    EXPECT_LE(joined.size() - 8, laid_out_bound(c.line.size(), count_markers(c.line))) << c.name;
-    EXPECT_EQ(count_markers(c.line),
+    EXPECT_LE(joined.size() - 8, laid_out_bound(c.line.size(), count_byte(c.line, '\x02')))
+        << c.name;
+    EXPECT_EQ(count_byte(c.line, '\x02'),
               static_cast<std::size_t>(std::count(c.line.begin(), c.line.end(), '\x02')))
         << c.name;
   }
