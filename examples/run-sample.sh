@@ -26,7 +26,7 @@ if [ $# -gt 0 ]; then
   areas_tool=$build/tools/listomat-areas
   scratch=${LISTOMAT_SCRATCH:-$root/scratch}
 elif [ -f "$root/CMakeLists.txt" ]; then
-  bash "$root/packaging/install-missing.sh" cmake make g++
+  bash "$root/packaging/install-missing.sh" cmake make g++ xxhash
   build=$root/build-sample
   cmake -S "$root" -B "$build" -DLISTOMAT_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null

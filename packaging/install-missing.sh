@@ -6,6 +6,7 @@
 # Usage: packaging/install-missing.sh TOOL...
 #   cmake, make, g++   the build
 #   gtest              GoogleTest and GoogleMock (libgtest-dev libgmock-dev)
+#   xxhash             the content hash of the program (libxxhash-dev)
 #   dpkg-dev           dpkg-buildflags and dpkg-shlibdeps, for the package
 #   lintian            the package's check
 #   strace             the system-call fault sweep among the tests
@@ -22,6 +23,8 @@ for tool in "$@"; do
     gtest)
       [ -f /usr/include/gtest/gtest.h ] && [ -f /usr/include/gmock/gmock.h ] ||
         missing+=(libgtest-dev libgmock-dev) ;;
+    xxhash)
+      [ -f /usr/include/xxhash.h ] || missing+=(libxxhash-dev) ;;
     *)
       echo "install-missing: no rule for '$tool'" >&2
       exit 2 ;;

@@ -1,5 +1,6 @@
 // What the steps of one area's re-sort share: the channels and console, the
-// run's settings, the in-progress record, and the area with its names.
+// run's settings, the in-progress record, the area with its names, and the
+// new listing's bytes as they are made.
 #pragma once
 
 #include <mutex>
@@ -7,10 +8,10 @@
 
 #include "board/area_names.h"
 #include "board/area_record.h"
+#include "board/progress_record.h"
 #include "console/console.h"
 #include "io/channels.h"
-#include "resort/listing_resort.h"
-#include "resort/progress_record.h"
+#include "resort/resort_settings.h"
 
 namespace listomat {
 
@@ -32,6 +33,8 @@ struct AreaWork {
   // The bytes of each chunk file as they were written: the merge reads them
   // from here, by the same line rules, instead of reading the files back.
   std::string chunk_copies[2];
+  // The new listing: its header lines, then its sorted entries.
+  std::string new_listing;
 };
 
 }  // namespace listomat

@@ -7,7 +7,6 @@
 #include "io/ascii.h"
 #include "io/channels.h"
 #include "io/interrupt.h"
-#include "resort/progress_slot.h"
 #include "run/run_sequence.h"
 #include "run/run_state.h"
 
@@ -23,12 +22,11 @@ std::string command_argument(const std::string& tail) {
   return ascii_upper(arg);
 }
 
-// At a stop or a failure: the writes ahead of texts the areas hold end
-// before the areas go, then the area in progress is put back, and a record
-// left with nothing in it goes.
+// At a stop or a failure: the area in progress is put back, the master list
+// being written goes, and a record left with nothing in it goes.
 void let_go_of_areas(RunState& state) {
-  if (state.master) state.master->settle_all();
   if (state.resort) state.resort->put_back_area_in_progress();
+  if (state.master) state.master->drop();
   if (state.record) state.record->remove_if_done();
 }
 
@@ -87,7 +85,7 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                  const RunOptions& options) {
   Channels channels(fs, cwd);
   RunState state(channels, console);
-  state.areas_ahead = std::min(options.areas_ahead, kMostAreasAhead);
+  state.areas_ahead = options.areas_ahead;
   state.preparing_threads = options.preparing_threads;
   RunOutcome ended;
   int status = kExitFailure;

@@ -16,7 +16,6 @@
 #include "console/displays.h"
 #include "io/host_file_system.h"
 #include "io/interrupt.h"
-#include "resort/progress_slot.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 
@@ -129,7 +128,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   // many areas ahead as the in-progress record allows keep the threads busy
   // while the run's own thread takes the turns.
   RunOptions options;
-  options.areas_ahead = kMostAreasAhead;
+  options.areas_ahead = 7;
   options.preparing_threads = 4;
   int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
   console.restore();

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "board/progress_record.h"
 #include "console/console.h"
 #include "io/channels.h"
 #include "master/master_list.h"
 #include "resort/listing_resort.h"
-#include "resort/progress_record.h"
 #include "run/configuration.h"
 
 namespace listomat {
@@ -40,8 +40,8 @@ struct RunState {
   std::unique_ptr<ListingResort> resort;   // once the configuration is read
   std::unique_ptr<MasterList> master;
 
-  // The durable record of the areas between their move and their finish, so
-  // a run cut off there can be recovered by the next one.
+  // The durable record of what is in flight, so a run cut off there can be
+  // recovered by the next one.
   std::string progress_record() const { return base_directory + "\\LISTOMAT.RUN"; }
 
   // The chunk files of a listing too large for the entry store.

@@ -75,7 +75,9 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
   // operation, once another has come; and how many lines the area then takes
   // in while it is sorted. Prepared ahead, the listing is read where it
   // lies, before it moves: what comes then is in it when the area's turn
-  // moves it, and nothing needs taking in.
+  // moves it, and nothing needs taking in; the turn finds the file it moved
+  // holds more than was read, and sorts it again as one area after another
+  // would.
   struct Moment {
     std::string at;
     FaultTiming when;
@@ -108,13 +110,14 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
       {"just before the new listing takes its name", kSmall, NewListing, two,
        {naming_small, FaultTiming::Before, 3}, {naming_small, FaultTiming::Before, 3}},
       {"through a descriptor held since before the move, after the move", kBig, HeldOpen, one,
-       {move, FaultTiming::After, 0}, {move, FaultTiming::After, 1}},
+       {move, FaultTiming::After, 0}, {move, FaultTiming::After, 0}},
       {"through a held descriptor, during the merge", kBig, HeldOpen, one,
        {"remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before, 1},
        {"remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before, 0}},
       {"through a held descriptor, the last moment before the naming", kSmall, HeldOpen, two,
        {"stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3, "read " + kSmall + "FILE_LST.OLD"},
-       {"stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3, move_small}},
+       {"stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3,
+        "open " + kSmall + "FILE_LST.OLD read"}},
   };
   for (bool ahead : {false, true})
   for (const auto& c : cases) {

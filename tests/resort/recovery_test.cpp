@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/dos_error.h"
-#include "resort/progress_slot.h"
+#include "board/progress_slot.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -98,9 +98,9 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
         at_moves.push_back("no record on disk");
         continue;
       }
-      const FileInfo listing = board.fs.stat(dir + "SFFILES.BBS");
+      const Content listing = content_of(board.fs.get(dir + "SFFILES.BBS"));
       at_moves.push_back(std::to_string(area->area) + " " + area->directory +
-                         (area->knows_files && area->listing == listing.id ? " knows it" : ""));
+                         (area->listing == listing ? " knows it" : ""));
     }
   });
   ASSERT_EQ(board.run_through(watching).status, 0);

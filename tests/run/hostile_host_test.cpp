@@ -427,16 +427,21 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
     const char* name;
     const char* planted;  // below the board
     const char* target;   // below the directory outside the drive
+    // A link under one of the run's hidden names is a file the run did not
+    // make: it stays, and the run writes under another name. One under a
+    // DOS name of the run's own files is replaced.
+    bool stays;
   } cases[] = {
-      {"first chunk file", "BBS/LISTOMA1.TMP", "VICTIM"},
-      {"second chunk file", "BBS/LISTOMA2.TMP", "VICTIM"},
-      {"chunk file, lower-case name", "BBS/listoma1.tmp", "VICTIM"},
-      {"temporary of the new listing", "FILES/.~SFFILES.BBS.lmtmp", "VICTIM"},
-      {"temporary of the master list", "BBS/.~ALLFILES.TXT.lmtmp", "VICTIM"},
-      {"temporary of the in-progress record", "BBS/.~LISTOMAT.RUN.lmtmp", "VICTIM"},
-      {"temporary of the new listing, link to nothing yet", "FILES/.~SFFILES.BBS.lmtmp", "NEW"},
-      {"backup of the night before", "FILES/FILE_LST.OLD", "VICTIM"},
-      {"master list of the night before", "BBS/ALLFILES.TXT", "VICTIM"},
+      {"first chunk file", "BBS/LISTOMA1.TMP", "VICTIM", false},
+      {"second chunk file", "BBS/LISTOMA2.TMP", "VICTIM", false},
+      {"chunk file, lower-case name", "BBS/listoma1.tmp", "VICTIM", false},
+      {"the in-progress record before it is named", "BBS/LISTOMAT.NEW", "VICTIM", false},
+      {"temporary of the new listing", "FILES/.~SFFILES.BBS.lmtmp", "VICTIM", true},
+      {"temporary of the master list", "BBS/.~ALLFILES.TXT.lmtmp", "VICTIM", true},
+      {"temporary of the new listing, link to nothing yet", "FILES/.~SFFILES.BBS.lmtmp", "NEW",
+       true},
+      {"backup of the night before", "FILES/FILE_LST.OLD", "VICTIM", false},
+      {"master list of the night before", "BBS/ALLFILES.TXT", "VICTIM", false},
   };
   for (const auto& c : cases) {
     TempDir outside;
@@ -444,11 +449,14 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
     const Snapshot outside_before = snapshot(outside.path());
     Board board;
     make(board);
-    fs::create_symlink(outside.path() + "/" + c.target, board.path(c.planted));
+    const std::string link = board.path(c.planted);
+    fs::create_symlink(outside.path() + "/" + c.target, link);
     const Ending e = run(board.launch());
     EXPECT_TRUE(e.exited && e.status == 0) << c.name << ": " << e.describe();
     const Snapshot outside_after = snapshot(outside.path());
     EXPECT_TRUE(same_files(outside_before, outside_after)) << c.name << ", outside the drive";
+    EXPECT_EQ(fs::is_symlink(link), c.stays) << c.name;
+    if (c.stays) fs::remove(link);
     const Snapshot after = snapshot(board.dir.path());
     EXPECT_TRUE(same_files(expected, after)) << c.name << ", against a normal run";
   }
