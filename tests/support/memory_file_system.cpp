@@ -364,6 +364,25 @@ void MemoryFileSystem::overwrite(const std::string& given, std::string bytes) {
   inode->bytes = std::move(bytes);
 }
 
+void MemoryFileSystem::renumber() {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
+  next_inode_ += 1000;
+  for (auto& [path, number] : dirs_) number = next_inode_++;
+  std::set<Inode*> done;
+  for (auto& [path, inode] : names_) {
+    if (done.insert(inode.get()).second) inode->number = next_inode_++;
+  }
+}
+
+void MemoryFileSystem::give_number(const std::string& path, const FileId& id) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
+  const InodePtr inode = find(resolved(path));
+  if (!inode) fail(DosFailure::FileNotFound);
+  inode->number = static_cast<long>(id.number);
+}
+
 void MemoryFileSystem::put(const std::string& given, std::string bytes) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
   const std::string path = resolved(given);

@@ -54,6 +54,12 @@ class MemoryFileSystem : public FileSystem {
   // Writes `bytes` over the file's own, in place: the same file, as an
   // editor that writes in place leaves it.
   void overwrite(const std::string& path, std::string bytes);
+  // Every file and directory gets a number it never had, as when the board
+  // is copied or restored to another disk.
+  void renumber();
+  // The file under `path` takes the number `id` (of a file gone), as a host
+  // hands a freed number out again.
+  void give_number(const std::string& path, const FileId& id);
   void put(const std::string& path, std::string bytes);
   std::string get(const std::string& path) const;
   bool has(const std::string& path) const {
