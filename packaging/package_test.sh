@@ -12,7 +12,9 @@
 #     error; and as root, which makes the log itself;
 #   - listomat@bbs.timer is enabled as the operator enables it, and a timer
 #     stamp laid beside it as systemd lays one after a run; a record of
-#     deb-systemd-helper's is made for the template timer;
+#     deb-systemd-helper's is made for the template timer; installing the
+#     package again, as an upgrade does, keeps the link and the operator's
+#     mode of /var/log/listomat;
 #   - removal keeps the links and the logs, purge leaves nothing of the
 #     package: no file of its dpkg -L list, no enable link, no record of
 #     deb-systemd-helper, no timer stamp, no /var/log/listomat. The
@@ -226,6 +228,17 @@ enable_the_units() {
     fault "deb-systemd-helper keeps no record of listomat@.timer"
 }
 
+# The package installed again over itself, as an upgrade is: the board's
+# timer stays enabled, and the operator's mode of the log directory stays.
+check_reinstall() {
+  chmod 750 /var/log/listomat
+  dpkg -i "$deb" >"$tmp/out" 2>&1 || fault "installing the package again fails: $(cat "$tmp/out")"
+  [ -L /etc/systemd/system/timers.target.wants/listomat@bbs.timer ] ||
+    fault "installing the package again disables listomat@bbs.timer"
+  [ "$(stat -c %a /var/log/listomat)" = 750 ] ||
+    fault "installing the package again resets the operator's mode of /var/log/listomat"
+}
+
 # What of the package is still on the machine: files of its list, enable
 # links, records, stamps and logs, one to a line.
 leftovers() {
@@ -269,10 +282,11 @@ check_depends
 check_installed
 check_cron_line
 enable_the_units
+check_reinstall
 check_remove_and_purge
 
 if [ "$faults" -gt 0 ]; then
   echo "package_test: $faults faults" >&2
   exit 1
 fi
-echo "package_test: installed, the cron line run as bbs and as root, rotated, enabled, removed and purged: nothing left"
+echo "package_test: installed, the cron line run as bbs and as root, rotated, enabled, installed again, removed and purged: nothing left"
