@@ -213,7 +213,7 @@ $install_log"
 # no instance of a template, but keeps a record of the template it enabled.
 enable_the_units() {
   local wants=/etc/systemd/system/timers.target.wants
-  if command -v systemctl >/dev/null; then
+  if systemctl --version >/dev/null 2>&1; then
     systemctl enable listomat@bbs.timer >"$tmp/out" 2>&1 ||
       fault "systemctl enable listomat@bbs.timer fails: $(cat "$tmp/out")"
   else
