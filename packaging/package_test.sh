@@ -148,8 +148,8 @@ as_cron() { # USER COMMAND
 }
 
 # One night of the board from the cron line as USER: it ends normally, says
-# nothing outside its log, and the log holds one night more.
-night_as() { # USER NIGHTS_IN_THE_LOG_AFTER
+# nothing outside its log, and the log then holds NIGHTS normal ends.
+night_as() { # USER NIGHTS
   local status=0 nights
   as_cron "$1" "$command" || status=$?
   [ "$status" -eq 0 ] || fault "the cron line run as $1 ends with $status: $(cat "$tmp/out")"
