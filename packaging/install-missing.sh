@@ -10,6 +10,7 @@
 #   dpkg-dev           dpkg-buildflags and dpkg-shlibdeps, for the package
 #   lintian            the package's check
 #   strace             the system-call fault sweep among the tests
+#   logrotate          the test of the package's log rotation
 set -euo pipefail
 
 missing=()
@@ -20,6 +21,8 @@ for tool in "$@"; do
     dpkg-dev)
       command -v dpkg-shlibdeps >/dev/null && command -v dpkg-buildflags >/dev/null ||
         missing+=(dpkg-dev) ;;
+    logrotate)
+      command -v logrotate >/dev/null || [ -x /usr/sbin/logrotate ] || missing+=(logrotate) ;;
     gtest)
       [ -f /usr/include/gtest/gtest.h ] && [ -f /usr/include/gmock/gmock.h ] ||
         missing+=(libgtest-dev libgmock-dev) ;;
