@@ -311,7 +311,13 @@ HostNames::Location HostNames::locate(const std::string& path) {
     at.looked = true;
     return at;
   }
-  const std::vector<std::string> found = matching_entries(at.dir, dos_name);
+  std::vector<std::string> found;
+  try {
+    found = matching_entries(at.dir, dos_name);
+  } catch (const DosError& error) {
+    // A drive whose directory is not there (a CD-ROM not mounted) has nothing on it.
+    if (error.failure() != DosFailure::PathNotFound || at.dir != drives_.host_of(path[0])) throw;
+  }
   if (found.size() > 1) fail(DosFailure::SeveralHostNames);
   const std::lock_guard<std::mutex> guard(spellings_mutex_);
   if (found.empty()) {

@@ -340,7 +340,7 @@ void ListingResort::sort_again(AreaWork& work, SortRound& round, bool arrived) {
   if (arrived) ch.rename(names.listing, names.upload(++round.uploads));
   ch.discard(channel::kListing);
   ch.discard(channel::kBackup);
-  work.console.print("File Area:" + area_text(work.area) + " new lines arrived; sorting again.");
+  work.console.warn("File Area:" + area_text(work.area) + " new lines arrived; sorting again.");
   begin_new_listing(work, *in_progress_);
   ch.open(channel::kBackup, names.backup, ChannelMode::Read);
 }
@@ -356,7 +356,7 @@ void ListingResort::finish(AreaWork& work, const SortRound& round) {
   console_.print("File Area:" + number + " SORTING DONE!");
   const long taken = round.loaded.backup_lines - round.first_backup_lines + round.loaded.upload_lines;
   if (taken > 0) {
-    console_.print("File Area:" + number + " took in " + std::to_string(taken) +
+    console_.warn("File Area:" + number + " took in " + std::to_string(taken) +
                    (taken == 1 ? " line" : " lines") + " uploaded during the run.");
   }
 }
@@ -377,7 +377,7 @@ void ListingResort::put_back_area_in_progress() noexcept {
   // A listing that never moved needs no word.
   if (area.moved || put_back.acted || !put_back.whole) {
     try {
-      console_.print(put_back.line);
+      console_.warn(put_back.line);
     } catch (...) {
     }
   }
@@ -390,7 +390,7 @@ void ListingResort::recover_interrupted_areas() {
     const AreaNames names(slot.directory);
     const PutBack put_back =
         put_back_listing(channels_, record_, index, names, slot, settings_.chunk_files);
-    console_.print("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
+    console_.warn("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
                    " from an interrupted run: " + put_back.line);
     // Without its listing the area cannot be sorted: the run ends here, and
     // the record stays for the next one.

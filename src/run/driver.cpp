@@ -37,11 +37,11 @@ int make_stop(RunState& state, const Stop& stop) {
   console.begin_report();
   let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
-  if (stop.cause()) console.print(stop.cause()->describe());
-  if (!stop.detail().empty()) console.print(stop.detail());
+  if (stop.cause()) console.print(stop.cause()->describe(), LinePriority::Error);
+  if (!stop.detail().empty()) console.print(stop.detail(), LinePriority::Error);
   StopTone tone = stop.tone();
   console.tone(tone.frequency_hz, tone.ticks);
-  for (const std::string& line : stop.lines()) console.print(line);
+  for (const std::string& line : stop.lines()) console.print(line, LinePriority::Error);
   console.pause(3);
   console.restore_window();
   console.clear_screen();
@@ -52,9 +52,9 @@ int make_stop(RunState& state, const Stop& stop) {
 int failure_report(RunState& state, const std::string& message, int status) {
   Console& console = state.console;
   console.begin_report();
-  console.print("");
+  console.print("", LinePriority::Error);
   let_go_of_areas(state);
-  console.print(message);
+  console.print(message, LinePriority::Error);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {
     console.print("");
@@ -95,7 +95,10 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     console.clear_screen();
     state.base_directory = cwd.current_directory();
     state.command_argument = command_argument(command_tail);
-    if (state.command_argument.empty()) throw Stop(StopKind::NoConfiguration);
+    if (state.command_argument.empty()) {
+      throw Stop(StopKind::NoConfiguration)
+          .with_detail("No configuration file is named; listomat --help tells how.");
+    }
     start_up(state);
     walk_areas(state);
     end_run(state);
