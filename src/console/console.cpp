@@ -40,6 +40,10 @@ void Console::print(std::string_view text, bool line_end, LinePriority priority)
   display_->on_print(screen_, text, line_end, true, priority);
 }
 
+void Console::summarise(std::string_view text, LinePriority priority) {
+  display_->on_summary_line(text, priority);
+}
+
 void Console::draw(std::string_view text, bool line_end) {
   screen_.print(text, line_end);
   display_->on_print(screen_, text, line_end, false, LinePriority::Info);

@@ -29,6 +29,8 @@ class Console {
   void print(std::string_view text, LinePriority priority) { print(text, true, priority); }
   // A whole line that warns: uploads taken in, a recovery, a put-back.
   void warn(std::string_view text) { print(text, true, LinePriority::Warning); }
+  // A line for a summary log alone (see Display::on_summary_line).
+  void summarise(std::string_view text, LinePriority priority);
   // Decoration: on the screen only.
   void draw(std::string_view text, bool line_end = true);
   // Texts printed and drawn between the two come in one go; batches may

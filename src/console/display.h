@@ -53,6 +53,9 @@ class Display {
   // The texts between a begin and an end come in one go (the held lines of
   // an area prepared ahead): a display may write them out together.
   virtual void on_batch(bool /*begin*/) {}
+  // A line for a summary log alone, naming what the full log's lines show
+  // (the area a night ended in); neither shown nor in a full log.
+  virtual void on_summary_line(std::string_view /*text*/, LinePriority /*priority*/) {}
 };
 
 }  // namespace listomat

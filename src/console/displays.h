@@ -21,8 +21,8 @@ std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int out
 // How a log is written.
 struct LogSettings {
   // Only what the operator must read: every warning and error line, and
-  // before a stop's or failure's lines the last line of progress, which
-  // names the area or step the run was in. Else every line.
+  // the lines for a summary alone (the area a night ended in). Else every
+  // line printed.
   bool summary = false;
   // The progress stream (`out`), or the report stream (`err`), is the
   // journal: each line written there is written whole, after the prefix of

@@ -22,7 +22,7 @@ class LogDisplay : public Display {
  public:
   LogDisplay(std::FILE* out, std::FILE* err, std::function<Charset()> charset,
              const LogSettings& settings)
-      : stream_(out), out_(out), err_(err), ask_charset_(std::move(charset)), settings_(settings) {}
+      : stream_(out), err_(err), ask_charset_(std::move(charset)), settings_(settings) {}
 
   // The next text goes elsewhere on the screen, so a line left open in the
   // log is ended rather than joined to it.
@@ -30,7 +30,7 @@ class LogDisplay : public Display {
   void on_window(const Screen&) override { end_open_line(); }
   void on_locate(const Screen&) override { end_open_line(); }
 
-  void on_print(const Screen& screen, std::string_view text, bool line_end, bool logged,
+  void on_print(const Screen&, std::string_view text, bool line_end, bool logged,
                 LinePriority priority) override {
     if (!logged) return;  // decoration is for the screen only
     const std::string shown = cp437_text(text, charset_for(text));
@@ -38,7 +38,6 @@ class LogDisplay : public Display {
       // Written once whole, under the highest priority of its pieces.
       line_ += shown;
       line_priority_ = std::max(line_priority_, priority);
-      line_in_window_ = screen.window_top() > 1;
       if (line_end) {
         end_whole_line();
       } else if (!text.empty()) {
@@ -67,16 +66,17 @@ class LogDisplay : public Display {
   void tone(int, int) override {}
   void pause(int) override {}
 
-  // A summary gives the last line of progress before a stop's or failure's
-  // lines: it names the area or step the run was in.
   void begin_report() override {
     end_open_line();
-    if (!context_.empty()) {
-      write_line(context_, LinePriority::Info);
-      context_.clear();
-      flush();
-    }
     stream_ = err_;
+  }
+
+  // A line only a summary has: it names what a full log's lines show.
+  void on_summary_line(std::string_view text, LinePriority priority) override {
+    if (!settings_.summary) return;
+    end_open_line();
+    write_line(cp437_text(text, charset_for(text)), priority);
+    if (batching_ == 0) flush();
   }
 
   bool interactive() const override { return false; }
@@ -104,20 +104,14 @@ class LogDisplay : public Display {
     open_line_ = false;
   }
 
-  // A summary writes a warning or an error, and keeps a progress line
-  // printed in the progress window (below the title) for a report that may
-  // follow; a warning or error names its area itself.
+  // A summary writes only a warning or an error.
   void end_whole_line() {
     const std::string line = std::move(line_);
     const LinePriority priority = line_priority_;
     line_.clear();
     line_priority_ = LinePriority::Info;
     open_line_ = false;
-    if (settings_.summary && priority == LinePriority::Info) {
-      if (line_in_window_ && stream_ == out_) context_ = line;
-      return;
-    }
-    context_.clear();
+    if (settings_.summary && priority == LinePriority::Info) return;
     write_line(line, priority);
   }
 
@@ -167,7 +161,6 @@ class LogDisplay : public Display {
   }
 
   std::FILE* stream_;  // out until the report begins, then err
-  std::FILE* out_;
   std::FILE* err_;
   std::function<Charset()> ask_charset_;
   std::optional<Charset> charset_;
@@ -176,9 +169,7 @@ class LogDisplay : public Display {
   // The line being gathered while lines are written whole.
   std::string line_;
   LinePriority line_priority_ = LinePriority::Info;
-  bool line_in_window_ = false;
-  std::string context_;  // a summary's last progress line, not written
-  int batching_ = 0;     // batches begun and not yet ended
+  int batching_ = 0;  // batches begun and not yet ended
   OutputErrors errors_;
 };
 

@@ -32,9 +32,19 @@ void let_go_of_areas(RunState& state) {
   if (state.record) state.record->remove_if_done();
 }
 
+// A summary log names the area a stop or failure ended the night in; a
+// full log's lines before it show it.
+void name_area_in_turn(RunState& state) {
+  if (state.area_in_turn == 0) return;
+  state.console.summarise(
+      "The night ends in File Area " + std::to_string(state.area_in_turn) + ".",
+      LinePriority::Error);
+}
+
 int make_stop(RunState& state, const Stop& stop) {
   Console& console = state.console;
   console.begin_report();
+  name_area_in_turn(state);
   let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
   if (stop.cause()) console.print(stop.cause()->describe(), LinePriority::Error);
@@ -52,6 +62,7 @@ int make_stop(RunState& state, const Stop& stop) {
 int failure_report(RunState& state, const std::string& message, int status) {
   Console& console = state.console;
   console.begin_report();
+  name_area_in_turn(state);
   console.print("", LinePriority::Error);
   let_go_of_areas(state);
   console.print(message, LinePriority::Error);

@@ -371,6 +371,7 @@ class AreasAhead {
 void walk_areas(RunState& state) {
   AreasAhead ahead(state);
   for (long number = 1; number <= state.area_count; ++number) {
+    state.area_in_turn = number;
     const AreasAhead::Upcoming upcoming = ahead.next();
     const Area& area = upcoming.area;
     switch (upcoming.route) {
@@ -398,6 +399,7 @@ void walk_areas(RunState& state) {
       }
     }
   }
+  state.area_in_turn = 0;
 }
 
 void end_run(RunState& state) {
