@@ -19,6 +19,7 @@
 
 #include "console/cp437.h"
 #include "console/displays.h"
+#include "console/held_lines.h"
 #include "console/journal.h"
 #include "console/fake_terminal.h"
 #include "support/recording_display.h"
@@ -149,6 +150,28 @@ TEST(ConsoleTest, PrintsAndDrawsOnTheScreenButLogsOnlyPrints) {
   EXPECT_EQ(console.screen().row_text(1).substr(0, 6), "abc\xDC\xDC ");
   EXPECT_EQ(console.screen().row_text(2).substr(0, 4), "def ");
   EXPECT_EQ(console.screen().cursor_row(), 3);
+}
+
+// The lines of an area prepared ahead are held and shown in its turn as
+// they were printed: each text, whether it ended its line, and its priority.
+TEST(ConsoleTest, HeldLinesComeOutAsTheyWerePrinted) {
+  Console held(std::make_unique<HeldLines>());
+  held.print("Reading File Area 2 listing.");
+  held.print("Sorting large file list. 1 ", false);
+  held.print("DONE!");
+  held.draw("\xDC", false);
+  held.warn("File Area: 2  new lines arrived; sorting again.");
+  held.print("An error", LinePriority::Error);
+  auto recording = std::make_unique<RecordingDisplay>();
+  RecordingDisplay& display = *recording;
+  Console console(std::move(recording));
+  static_cast<const HeldLines&>(held.display()).show_on(console);
+  EXPECT_EQ(display.log,
+            "Reading File Area 2 listing.\nSorting large file list. 1 DONE!\n"
+            "File Area: 2  new lines arrived; sorting again.\nAn error\n");
+  EXPECT_EQ(display.warnings, "File Area: 2  new lines arrived; sorting again.\n");
+  EXPECT_EQ(display.errors, "An error\n");
+  EXPECT_EQ(console.screen().row_text(3).substr(0, 2), "\xDC" "F") << "drawn, not logged";
 }
 
 // The log display writing into memory streams, read back once closed.
@@ -314,8 +337,8 @@ TEST(LogDisplay, EachKindOfLogWritesTheLinesItKeeps) {
     con.warn("Recovering File Area 1 from an interrupted run: C:\\A\\SFFILES.BBS is whole.");
     con.print("Sorting large file list. 1 ", false);
     con.print("DONE!");
-    con.print("File Area: 2  took in ", false);
-    con.print("1 line uploaded during the run.", LinePriority::Warning);
+    con.print("File Area: 2  took in 1 line", false, LinePriority::Warning);
+    con.print(" uploaded during the run.");
     con.print("Reading File Area 3 listing.");
     con.begin_report();
     con.summarise("The night ends in File Area 3.", LinePriority::Error);
