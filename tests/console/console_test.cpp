@@ -426,8 +426,8 @@ TEST(Journal, AStreamIsTheJournalWhenJournalStreamNamesIt) {
   for (const auto& c : cases) {
     const char* value = c.journal_stream ? c.journal_stream->c_str() : nullptr;
     EXPECT_EQ(is_journal_stream(fileno(file), value), c.is_journal) << c.name;
-    EXPECT_FALSE(is_journal_stream(fileno(other), value)) << c.name << ": another file";
   }
+  EXPECT_FALSE(is_journal_stream(fileno(other), (device + ":" + inode).c_str())) << "another file";
   std::fclose(file);
   std::fclose(other);
 }
