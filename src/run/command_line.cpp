@@ -97,9 +97,9 @@ Options:
                      may be given for several drives. Without any, drive C:
                      is the current directory.
   -q, --quiet        no bell and no tones
-      --log=summary  a log of only the first and last lines, every warning
-                     and error, and the line of progress before a stop or
-                     failure; --log=full (the default) logs every line
+      --log=summary  a log of only its first and last lines, every warning
+                     and error, and the area a stop or failure came in;
+                     --log=full (the default) logs every line
   -h, --help         this text
   -V, --version      name, version and licence
 
@@ -107,7 +107,8 @@ The DOS current directory is where the host's current directory lies inside
 a mapped drive (the deepest mapping that holds it), e.g. C=/srv/bbs and
 /srv/bbs/UTIL give C:\UTIL; outside every drive, the root of the lowest
 mapped drive letter. DOS names are found on the host case-insensitively;
-host names that are not 8.3 names cannot be reached.
+host names that are not 8.3 names cannot be reached. A drive whose DIR is
+not there (a CD-ROM not mounted) has nothing on it.
 
 )" + exit_status_lines();
 }
