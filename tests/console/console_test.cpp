@@ -428,6 +428,15 @@ TEST(Journal, AStreamIsTheJournalWhenJournalStreamNamesIt) {
     EXPECT_EQ(is_journal_stream(fileno(file), value), c.is_journal) << c.name;
   }
   EXPECT_FALSE(is_journal_stream(fileno(other), (device + ":" + inode).c_str())) << "another file";
+  // A stream of the journal is a socket, no file: a pipe stands in for one.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fstat(ends[1], &st), 0);
+  const std::string pipe_named = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  EXPECT_TRUE(is_journal_stream(ends[1], pipe_named.c_str())) << "a pipe";
+  EXPECT_FALSE(is_journal_stream(fileno(file), pipe_named.c_str())) << "the file, named the pipe";
+  close(ends[0]);
+  close(ends[1]);
   std::fclose(file);
   std::fclose(other);
 }
