@@ -7,7 +7,7 @@ void HeldLines::show_on(Console& console) const {
   const Console::Batch batch(console);
   for (const Held& h : held_) {
     if (h.logged) {
-      console.print(h.text, h.line_end);
+      console.print(h.text, h.line_end, h.priority);
     } else {
       console.draw(h.text, h.line_end);
     }

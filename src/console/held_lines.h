@@ -17,8 +17,9 @@ class HeldLines : public Display {
   void on_clear(const Screen&) override {}
   void on_window(const Screen&) override {}
   void on_locate(const Screen&) override {}
-  void on_print(const Screen&, std::string_view text, bool line_end, bool logged) override {
-    held_.push_back({std::string(text), line_end, logged});
+  void on_print(const Screen&, std::string_view text, bool line_end, bool logged,
+                LinePriority priority) override {
+    held_.push_back({std::string(text), line_end, logged, priority});
   }
   void bell() override {}
   void tone(int, int) override {}
@@ -27,7 +28,7 @@ class HeldLines : public Display {
   bool interactive() const override { return false; }
   void wait_key() override {}
   void restore() override {}
-  bool output_failed() const override { return false; }
+  OutputErrors output_errors() const override { return {}; }
 
   // Prints (or draws) every held text on `console`, in order.
   void show_on(Console& console) const;
@@ -37,6 +38,7 @@ class HeldLines : public Display {
     std::string text;
     bool line_end;
     bool logged;
+    LinePriority priority;
   };
   std::vector<Held> held_;
 };

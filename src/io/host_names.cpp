@@ -74,11 +74,15 @@ FileId id_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// The directory a host path reaches, links followed; nothing when it is not
-// one.
+// The directory a host path reaches, links followed; nothing when nothing
+// is there or it is no directory. Any other failure is one.
 std::optional<FileId> directory_id(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    fail_with(errno, false);
+  }
+  if (!S_ISDIR(st.st_mode)) return std::nullopt;
   return id_of(st);
 }
 
@@ -138,9 +142,12 @@ void HostNames::check_drive(const std::string& path) const {
 HostNames::Directory HostNames::find_directory(const std::string& path) const {
   const std::string& root = drives_.host_of(path[0]);
   const auto root_id = directory_id(root);
-  if (!root_id) fail(DosFailure::PathNotFound);
-  Directory dir{root, *root_id};
-  for (const std::string& component : components_of(path)) dir = step_into(dir, component);
+  const std::vector<std::string> components = components_of(path);
+  // A drive whose directory is not there has nothing on it: no directory
+  // below its root, and at its root no file.
+  if (!root_id && !components.empty()) fail(DosFailure::PathNotFound);
+  Directory dir{root, root_id.value_or(FileId{})};
+  for (const std::string& component : components) dir = step_into(dir, component);
   return dir;
 }
 
@@ -152,6 +159,8 @@ HostNames::Directory HostNames::locate_directory(const std::string& path) {
     if (const Directory* known = directories_.find(key)) return *known;
   }
   Directory dir = find_directory(path);
+  // The root of a drive with nothing on it is looked for again next time.
+  if (dir.id == FileId{}) return dir;
   const MutexLock held(mutex_);
   directories_.put(key, dir);
   return dir;
@@ -210,7 +219,15 @@ HostNames::Location HostNames::locate(const std::string& path) {
     at.looked = true;
     return at;
   }
-  const std::vector<std::string> found = matching_entries(at.dir.host, n.dos_name);
+  std::vector<std::string> found;
+  try {
+    found = matching_entries(at.dir.host, n.dos_name);
+  } catch (const DosError& error) {
+    // A drive whose directory is not there (a CD-ROM not mounted) has nothing on it.
+    if (error.failure() != DosFailure::PathNotFound || at.dir.host != drives_.host_of(path[0])) {
+      throw;
+    }
+  }
   if (found.size() > 1) fail(DosFailure::SeveralHostNames);
   if (found.empty()) {
     // Made anew under the spelling it had, else the upper-case DOS name; that

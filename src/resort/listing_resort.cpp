@@ -256,7 +256,7 @@ void ListingResort::sort_again(AreaWork& work, SortRound& round, bool arrived) {
     throw DosError(DosFailure::ListingKeepsChanging, "sort " + ch.normalise(work.names.listing));
   }
   if (arrived) set_aside_upload(ch, record_, area.slot_index, work.names, area.slot);
-  work.console.print("File Area:" + area_text(work.area) + " new lines arrived; sorting again.");
+  work.console.warn("File Area:" + area_text(work.area) + " new lines arrived; sorting again.");
   ch.open(channel::kBackup, work.names.backup, ChannelMode::Read);
 }
 
@@ -275,7 +275,7 @@ void ListingResort::finish(AreaWork& work, const SortRound& round) {
   console_.print("File Area:" + number + " SORTING DONE!");
   const long taken = round.loaded.backup_lines - round.first_backup_lines + round.loaded.upload_lines;
   if (taken > 0) {
-    console_.print("File Area:" + number + " took in " + std::to_string(taken) +
+    console_.warn("File Area:" + number + " took in " + std::to_string(taken) +
                    (taken == 1 ? " line" : " lines") + " uploaded during the run.");
   }
 }
@@ -302,7 +302,7 @@ void ListingResort::put_back_area_in_progress() noexcept {
   // A listing that never moved needs no word.
   if (area.moved || put_back.acted || !put_back.whole) {
     try {
-      console_.print(put_back.line);
+      console_.warn(put_back.line);
     } catch (...) {
     }
   }
@@ -320,7 +320,7 @@ void ListingResort::recover_interrupted_areas() {
     const AreaNames names(slot.directory);
     const PutBack put_back =
         put_back_listing(channels_, record_, index, names, slot, settings_.chunk_files);
-    console_.print("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
+    console_.warn("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
                    " from an interrupted run: " + put_back.line);
     // Without its listing the area cannot be sorted: the run ends here, and
     // the record stays for the next one.

@@ -30,16 +30,26 @@ void let_go_of_areas(RunState& state) {
   if (state.record) state.record->remove_if_done();
 }
 
+// A summary log names the area a stop or failure ended the night in; a
+// full log's lines before it show it.
+void name_area_in_turn(RunState& state) {
+  if (state.area_in_turn == 0) return;
+  state.console.summarise(
+      "The night ends in File Area " + std::to_string(state.area_in_turn) + ".",
+      LinePriority::Error);
+}
+
 int make_stop(RunState& state, const Stop& stop) {
   Console& console = state.console;
   console.begin_report();
+  name_area_in_turn(state);
   let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
-  if (stop.cause()) console.print(stop.cause()->describe());
-  if (!stop.detail().empty()) console.print(stop.detail());
+  if (stop.cause()) console.print(stop.cause()->describe(), LinePriority::Error);
+  if (!stop.detail().empty()) console.print(stop.detail(), LinePriority::Error);
   StopTone tone = stop.tone();
   console.tone(tone.frequency_hz, tone.ticks);
-  for (const std::string& line : stop.lines()) console.print(line);
+  for (const std::string& line : stop.lines()) console.print(line, LinePriority::Error);
   console.pause(3);
   console.restore_window();
   console.clear_screen();
@@ -50,9 +60,10 @@ int make_stop(RunState& state, const Stop& stop) {
 int failure_report(RunState& state, const std::string& message, int status) {
   Console& console = state.console;
   console.begin_report();
-  console.print("");
+  name_area_in_turn(state);
+  console.print("", LinePriority::Error);
   let_go_of_areas(state);
-  console.print(message);
+  console.print(message, LinePriority::Error);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {
     console.print("");
@@ -93,7 +104,10 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     console.clear_screen();
     state.base_directory = cwd.current_directory();
     state.command_argument = command_argument(command_tail);
-    if (state.command_argument.empty()) throw Stop(StopKind::NoConfiguration);
+    if (state.command_argument.empty()) {
+      throw Stop(StopKind::NoConfiguration)
+          .with_detail("No configuration file is named; listomat --help tells how.");
+    }
     start_up(state);
     walk_areas(state);
     end_run(state);

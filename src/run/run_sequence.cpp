@@ -239,6 +239,7 @@ void start_up(RunState& state) {
 void walk_areas(RunState& state) {
   AreasInFlight flight(state);
   for (long number = 1; number <= state.area_count; ++number) {
+    state.area_in_turn = number;
     const std::unique_ptr<AreaInFlight> a = flight.next();
     switch (a->route) {
       case AreaRoute::Skip:
@@ -254,6 +255,7 @@ void walk_areas(RunState& state) {
         break;
     }
   }
+  state.area_in_turn = 0;
 }
 
 void end_run(RunState& state) {

@@ -32,6 +32,7 @@ struct RunState {
   int preparing_threads = 0;  // and the threads that prepare them
 
   long area_count = 0;
+  long area_in_turn = 0;  // during the walk, the area whose turn it is; else 0
   long areas_resorted = 0;
   long areas_copied = 0;  // CD-ROM areas (passed over when the copy is off)
   long areas_skipped = 0;

@@ -486,9 +486,51 @@ TEST(DriveMapTest, KeepsRealDirectoriesOnly) {
   EXPECT_TRUE(drives.contains('C'));
   EXPECT_EQ(drives.host_of('C'), fsys::canonical(tmp.path() + "/dir").string());
   EXPECT_THROW(drives.add('D', tmp.path() + "/FILE"), std::invalid_argument);
-  EXPECT_THROW(drives.add('E', tmp.path() + "/none"), std::invalid_argument);
   EXPECT_THROW(drives.add('1', tmp.path()), std::invalid_argument);
   EXPECT_FALSE(drives.contains('D'));
+}
+
+// A drive whose directory is not there (a CD-ROM not mounted) has nothing
+// on it: its files are not found and a directory below it is a path not
+// found, while other drives work on. It is kept where the directory would
+// lie, so once the directory is there, its files are found.
+TEST(DriveMapTest, DriveWhoseDirectoryIsMissingHasNothingOnIt) {
+  TempDir tmp;
+  const std::string root = fsys::canonical(tmp.path()).string();
+  put_host(root + "/c/SFFILES.BBS", "on C:");
+  put_host(root + "/FILE", "");
+  fsys::create_directory_symlink(root + "/c", root + "/link");
+  const struct {
+    const char* name;
+    std::string given;  // D:'s host directory
+    std::string kept;
+  } cases[] = {
+      {"missing directory", root + "/cdrom", root + "/cdrom"},
+      {"missing directory below a missing one", root + "/mnt/cdrom/", root + "/mnt/cdrom"},
+      {"missing directory after dots", root + "/./c/../cdrom", root + "/cdrom"},
+      {"missing directory through a link", root + "/link/cdrom", root + "/c/cdrom"},
+      {"below a file", root + "/FILE/cdrom", root + "/FILE/cdrom"},
+  };
+  for (const auto& c : cases) {
+    DriveMap drives;
+    drives.add('C', root + "/c");
+    drives.add('D', c.given);
+    EXPECT_EQ(drives.host_of('D'), c.kept) << c.name;
+    HostFileSystem fs(drives);
+    EXPECT_EQ(failure_of([&] { read_dos(fs, "D:\\SFFILES.1"); }), DosFailure::FileNotFound)
+        << c.name;
+    EXPECT_FALSE(fs.stat("D:\\SFFILES.1").exists) << c.name;
+    EXPECT_EQ(failure_of([&] { read_dos(fs, "D:\\LISTS\\SFFILES.1"); }), DosFailure::PathNotFound)
+        << c.name;
+    EXPECT_EQ(read_dos(fs, "C:\\SFFILES.BBS"), "on C:") << c.name;
+  }
+  DriveMap drives;
+  drives.add('D', root + "/later");
+  HostFileSystem fs(drives);
+  EXPECT_EQ(failure_of([&] { read_dos(fs, "D:\\LISTS\\SFFILES.1"); }), DosFailure::PathNotFound);
+  put_host(root + "/later/lists/sffiles.1", "mounted");
+  EXPECT_EQ(read_dos(fs, "D:\\LISTS\\SFFILES.1"), "mounted");
+  EXPECT_EQ(read_dos(fs, "D:\\lists\\sffiles.1"), "mounted");
 }
 
 TEST(DosCwdFor, FindsTheDriveHoldingTheHostDirectory) {
@@ -520,6 +562,11 @@ TEST(DosCwdFor, FindsTheDriveHoldingTheHostDirectory) {
     EXPECT_EQ(found == cwd.dirs.end() ? "" : found->second, k.dir) << k.name;
   }
   EXPECT_THROW(dos_cwd_for(drives, root + "/c/Long Name"), std::invalid_argument);
+  // A drive with nothing on it holds no current directory, and is the
+  // lowest letter's root like any other.
+  drives.add('B', root + "/c/util/cdrom");
+  EXPECT_EQ(dos_cwd_for(drives, root + "/c/util").current_directory(), "C:\\UTIL");
+  EXPECT_EQ(dos_cwd_for(drives, root + "/elsewhere").current_directory(), "B:\\");
 }
 
 }  // namespace

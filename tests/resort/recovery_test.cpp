@@ -58,7 +58,7 @@ TEST(Recovery, RecordOfAnotherRunIsNeverTouched) {
     int status;
   } cases[] = {
       {"another run holds the board", true, "listomat.cfg", 75},
-      {"this run fails before the walk", false, "missing.cfg", 255},
+      {"this run stops before the walk", false, "missing.cfg", 66},
   };
   const std::string record = crlf({"1", kDir}) + std::string(120, '\x1a');
   for (const auto& c : cases) {

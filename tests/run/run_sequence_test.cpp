@@ -95,7 +95,10 @@ TEST(RunSequence, MissingAreaFileIsAStopThatNamesIt) {
   }
 }
 
+// Each of them is the night's whole log, and every line of it an error.
 TEST(RunSequence, StopsAndFailureReportAtStartUp) {
+  const std::string stop_lines = "Missing Configuration file!\n\nPlease read LISTOMAT.DOC!\n";
+  const std::vector<std::string> stop_events{"clear", "report", "tone 75 20", "pause 55", "clear"};
   const struct {
     const char* name;
     const char* tail;
@@ -104,19 +107,26 @@ TEST(RunSequence, StopsAndFailureReportAtStartUp) {
     std::vector<std::string> events;
   } cases[] = {
       {"no configuration named", "   ", 2,
-       "Missing Configuration file!\n\nPlease read LISTOMAT.DOC!\n",
-       {"clear", "report", "tone 75 20", "pause 55", "clear"}},
-      {"configuration missing", "  nope.cfg", 255,
-       "\nFile not found: open C:\\BBS\\NOPE.CFG for reading\n", {"clear", "report"}},
+       "No configuration file is named; listomat --help tells how.\n" + stop_lines, stop_events},
+      {"configuration missing", "  nope.cfg", 66,
+       "The configuration file C:\\BBS\\NOPE.CFG is missing.\n" + stop_lines, stop_events},
+      {"configuration in a missing directory", "cfg\\nope.cfg", 66,
+       "The configuration file C:\\BBS\\CFG\\NOPE.CFG is missing.\n" + stop_lines, stop_events},
+      {"configuration too short", "short.cfg", 255,
+       "\nInput past end of file: configuration item 2 of C:\\BBS\\SHORT.CFG\n",
+       {"clear", "report"}},
       {"name with its own drive letter", "c:\\bbs\\listomat.cfg", 255,
        "\nBad file name: open C:\\BBS\\C:\\BBS\\LISTOMAT.CFG for reading\n", {"clear", "report"}},
   };
   for (const auto& c : cases) {
     MemoryBoard board;
     board.prepare();
+    board.fs.put("C:\\BBS\\SHORT.CFG", "one item\r\n");
     RunResult r = run_in_memory(board.fs, "\\BBS", c.tail);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.log, c.log) << c.name;
+    EXPECT_EQ(r.errors, c.log) << c.name;
+    EXPECT_EQ(r.warnings, "") << c.name;
     EXPECT_EQ(r.events, c.events) << c.name;
   }
 }
