@@ -73,7 +73,10 @@ void spill(AreaWork& work, EntryTable& table) {
   sort_entries(table.slots, from, table.next);
   con.print("DONE!");
   con.print("Saving Large file list. " + part, false);
-  work.channels.open(chunk, work.settings.chunk_files[first ? 0 : 1], ChannelMode::Scratch);
+  const bool write = work.settings.write_chunks;
+  if (write) {
+    work.channels.open(chunk, work.settings.chunk_files[first ? 0 : 1], ChannelMode::Scratch);
+  }
   const auto first_slot = static_cast<std::size_t>(from);
   const auto last_slot = static_cast<std::size_t>(table.next);
   // The chunk's bytes are kept: the merge reads them from here.
@@ -83,10 +86,10 @@ void spill(AreaWork& work, EntryTable& table) {
   for (std::size_t k = first_slot; k <= last_slot; ++k) size += table.slots[k].size() + 2;
   bytes.reserve(size);
   for (std::size_t k = first_slot; k <= last_slot; ++k) put_line(bytes, table.slots[k]);
-  work.channels.write(chunk, bytes);
+  if (write) work.channels.write(chunk, bytes);
   if (first) table.split_slot = table.next;
   con.print("DONE!");
-  work.channels.close(chunk);
+  if (write) work.channels.close(chunk);
 
   // Their room stays for the next chunk.
   table.slots.clear();

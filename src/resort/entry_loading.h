@@ -30,7 +30,8 @@ struct LoadedLines {
 LoadedLines load_listing(AreaWork& work, EntryTable& table,
                          const std::vector<std::string>& uploads);
 
-// Sorts the table's current chunk and writes it to chunk file 1 or 2.
+// Sorts the table's current chunk and writes it to chunk file 1 or 2 (in a
+// check of the board, counts it and writes nothing).
 void spill(AreaWork& work, EntryTable& table);
 
 }  // namespace listomat

@@ -12,6 +12,9 @@ struct ResortSettings {
   bool keep_old_backups = false;  // an existing FILE_LST.OLD is the backup-exists stop
   std::string chunk_files[2];     // base directory + "\listoma1.tmp", "\listoma2.tmp"
   StoreBudget budget;             // what the run's own texts take of the entry store
+  // False for a check of the board: loading counts the chunks a listing
+  // needs, as the night would spill them, and writes no chunk file.
+  bool write_chunks = true;
 };
 
 }  // namespace listomat

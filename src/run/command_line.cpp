@@ -53,6 +53,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.drives.push_back(parse_drive(a.substr(2)));
     } else if (a == "-q" || a == "--quiet") {
       cl.quiet = true;
+    } else if (a == "-n" || a == "--check") {
+      cl.check = true;
     } else if (a == "--log") {
       if (i + 1 >= args.size()) throw std::invalid_argument("--log needs full or summary");
       cl.summary = summary_log(args[++i]);
@@ -84,7 +86,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return R"(Usage: listomat [-d X=DIR]... [-q] [--log=full|summary] [--] CONFIG
+  return R"(Usage: listomat [-d X=DIR]... [-q] [-n] [--log=full|summary] [--] CONFIG
 
 Re-sorts the file listing (SFFILES.BBS) of every file area named in the
 board's area file SFFAREA.DAT, builds the master list of all files, and
@@ -97,6 +99,11 @@ Options:
                      may be given for several drives. Without any, drive C:
                      is the current directory.
   -q, --quiet        no bell and no tones
+  -n, --check        try the board: read everything a night would read and
+                     report each problem that would stop or fail the night,
+                     and each warning; write, move and remove nothing. Exit
+                     status 0 when the night would run clean, else the one
+                     the night would end with
       --log=summary  a log of only its first and last lines, every warning
                      and error, and the area a stop or failure came in;
                      --log=full (the default) logs every line

@@ -1,5 +1,6 @@
-// The command line: drive mappings, quiet, the log's detail, help and
-// version, and the words that name the configuration file.
+// The command line: drive mappings, quiet, the log's detail, a check of the
+// board instead of a night, help and version, and the words that name the
+// configuration file.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ struct CommandLine {
   std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host directory
   bool quiet = false;
   bool summary = false;  // --log=summary: only what the operator must read
+  bool check = false;    // --check: read what a night would, change nothing
   bool help = false;
   bool version = false;
   std::string tail;  // the words after the options, joined by single spaces

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "board/stop.h"
 #include "io/ascii.h"
 #include "io/channels.h"
 #include "io/interrupt.h"
+#include "run/read_only_file_system.h"
 #include "run/run_sequence.h"
 #include "run/run_state.h"
 
@@ -89,6 +93,63 @@ int failure_status(const DosError& error) {
   return kExitFailure;
 }
 
+// "1 problem", "no warnings".
+std::string counted(long count, const std::string& what) {
+  if (count == 0) return "no " + what + "s";
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// How the night would end on a problem of the check: its exit status and
+// the ending's name.
+std::pair<int, std::string> night_ending(const CheckFinding& finding) {
+  if (finding.busy) return {kExitBusy, "another run holds the board"};
+  if (finding.stop) return {finding.stop->exit_status(), finding.stop->name()};
+  return {failure_status(*finding.failure), "failure report"};
+}
+
+// "File Area 6: C:\FILES\BIG\SFFILES.BBS: LISTOMAT is not able to handle
+// over 700 files! (too-many-files stop, exit status 6)", or for a warning
+// "...: warning: ...".
+std::string finding_line(const CheckFinding& finding) {
+  std::string line;
+  if (finding.area != 0) line += "File Area " + std::to_string(finding.area) + ": ";
+  if (!finding.path.empty()) line += finding.path + ": ";
+  if (!finding.problem()) return line + "warning: " + finding.text;
+  const auto [status, ending] = night_ending(finding);
+  return line + finding.text + " (" + ending + ", exit status " + std::to_string(status) + ")";
+}
+
+// What a check found, as it is found: the first problem decides.
+struct CheckTally {
+  CheckOutcome outcome;
+  int status = kExitNormal;
+  std::string ending;
+
+  void take(const CheckFinding& finding) {
+    if (!finding.problem()) {
+      ++outcome.warnings;
+      return;
+    }
+    if (outcome.problems++ == 0) std::tie(status, ending) = night_ending(finding);
+  }
+};
+
+std::string summary_line(const CheckCounts& counts, const CheckTally& tally) {
+  std::string line = "Check: ";
+  if (counts.areas_read) {
+    line += std::to_string(counts.areas) + (counts.areas == 1 ? " area (" : " areas (") +
+            std::to_string(counts.resorted) + " to re-sort, " + std::to_string(counts.copied) +
+            " to copy, " + std::to_string(counts.skipped) + " to skip), ";
+  } else {
+    line += "no area read, ";
+  }
+  line += counted(tally.outcome.problems, "problem") + ", " +
+          counted(tally.outcome.warnings, "warning") + ": ";
+  if (tally.status == kExitNormal) return line + "the night would run clean.";
+  return line + "the night would end with exit status " + std::to_string(tally.status) +
+         ", the " + tally.ending + ".";
+}
+
 }  // namespace
 
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
@@ -138,6 +199,43 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
   ended.copied = state.areas_copied;
   ended.skipped = state.areas_skipped;
   if (outcome != nullptr) *outcome = ended;
+  return status;
+}
+
+int check_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
+                   const std::string& command_tail, const CheckHost& host,
+                   CheckOutcome* outcome) {
+  ReadOnlyFileSystem board(fs);
+  Channels channels(board, cwd);
+  RunState state(channels, console);
+  CheckTally tally;
+  const CheckReport report = [&](const CheckFinding& finding) {
+    tally.take(finding);
+    console.print(finding_line(finding),
+                  finding.problem() ? LinePriority::Error : LinePriority::Warning);
+  };
+  int status = kExitFailure;
+  try {
+    state.base_directory = cwd.current_directory();
+    state.command_argument = command_argument(command_tail);
+    const CheckCounts counts = check_board(state, host, report);
+    status = tally.status;
+    const LinePriority priority = status != kExitNormal   ? LinePriority::Error
+                                  : tally.outcome.warnings ? LinePriority::Warning
+                                                           : LinePriority::Info;
+    console.print(summary_line(counts, tally), priority);
+    if (status == kExitNormal && console.output_failed()) status = kExitOutputFailed;
+  } catch (const DosError& error) {
+    status = failure_status(error);
+    const std::string why = error.failure() == DosFailure::Interrupted
+                                ? "interrupted by " + signal_name(status - kExitSignalBase)
+                                : "failed: " + error.describe();
+    console.print("Check " + why + ".", LinePriority::Error);
+  } catch (const std::exception& error) {
+    console.print(std::string("Internal error: ") + error.what(), LinePriority::Error);
+  }
+  channels.shut_down();
+  if (outcome != nullptr) *outcome = tally.outcome;
   return status;
 }
 

@@ -1,6 +1,7 @@
 // The driver: runs the whole sequence and alone turns its endings into what
 // the operator sees — the normal end, a stop's screen, the failure report —
-// and into the exit status.
+// and into the exit status. A check of the board's findings it turns into
+// lines and into the status the night would end with.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "console/console.h"
 #include "io/dos_path.h"
 #include "io/file_system.h"
+#include "run/board_check.h"
 
 namespace listomat {
 
@@ -35,5 +37,20 @@ struct RunOptions {
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                  const std::string& command_tail, RunOutcome* outcome = nullptr,
                  const RunOptions& options = {});
+
+// How a check of the board ended, for the last line of a log.
+struct CheckOutcome {
+  long problems = 0;
+  long warnings = 0;
+};
+
+// Checks the board as a night would read it (see board_check.h) and
+// changes nothing: one line for each problem and warning, with its area and
+// DOS path, then a summary line. Returns 0 when the night would run clean,
+// else the exit status the night would end with: the first problem's in
+// the night's order, where the night would stop. Warnings leave it 0.
+int check_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
+                   const std::string& command_tail, const CheckHost& host = {},
+                   CheckOutcome* outcome = nullptr);
 
 }  // namespace listomat

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "board/titles.h"
@@ -124,45 +128,35 @@ void catch_signals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-std::string ending_line(const RunOutcome& outcome, int status, double seconds) {
-  char took[32];
-  std::snprintf(took, sizeof took, "%.2f s", seconds);
+std::string ending_line(const RunOutcome& outcome, int status) {
   return "LISTOMAT ends: " + outcome.ending + ", exit status " + std::to_string(status) + "; " +
          std::to_string(outcome.areas) + (outcome.areas == 1 ? " area: " : " areas: ") +
          std::to_string(outcome.resorted) + " re-sorted, " + std::to_string(outcome.copied) +
-         " copied, " + std::to_string(outcome.skipped) + " skipped; " + took;
+         " copied, " + std::to_string(outcome.skipped) + " skipped";
 }
 
-// The night itself, between the first and last lines of its log when the
-// output is one: a log gathers night after night, and those lines say
-// which night it was and how it ended. A stream that could not be written
-// is named on standard error, unless standard error is the one.
-int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const CommandLine& cl,
-              const Streams& streams) {
+// A run between the first and last lines of its log when the output is one:
+// a log gathers night after night, and those lines say which night it was
+// and how it ended. `run` gives the exit status and the last line, to which
+// the time taken is added. A stream that could not be written is named on
+// standard error, unless standard error is the one.
+int run_logged(Console& console, const Streams& streams, const std::string& first_line,
+               const std::function<int(std::string& last_line)>& run) {
   const bool redirected = !isatty(STDOUT_FILENO);
   const auto started = std::chrono::steady_clock::now();
   int log_failure = 0;
-  if (redirected) {
-    log_failure = log_line(streams, LinePriority::Info,
-                           std::string("LISTOMAT ") + kVersionNumber + " begins in " +
-                               cwd.current_directory());
-  }
-  RunOutcome outcome;
-  // Areas prepared ahead on a few threads of their own: their flushes share
-  // the disk's time, while everything anyone sees comes in area order. Seven
-  // areas ahead keep four threads busy while the run's own thread takes the
-  // turns.
-  RunOptions options;
-  options.areas_ahead = 7;
-  options.preparing_threads = 4;
-  int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
+  if (redirected) log_failure = log_line(streams, LinePriority::Info, first_line);
+  std::string last_line;
+  int status = run(last_line);
   console.restore();
   g_console = nullptr;
   if (redirected) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "; %.2f s", seconds);
     const LinePriority priority = status == kExitNormal ? LinePriority::Info : LinePriority::Error;
-    const int failed = log_line(streams, priority, ending_line(outcome, status, seconds));
+    const int failed = log_line(streams, priority, last_line + took);
     if (log_failure == 0) log_failure = failed;
   }
   if (log_failure != 0 && status == kExitNormal) status = kExitOutputFailed;
@@ -173,6 +167,65 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
                           " to standard output failed: " + std::strerror(progress_failure));
   }
   return status;
+}
+
+// The night itself.
+int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const CommandLine& cl,
+              const Streams& streams) {
+  const std::string first_line =
+      std::string("LISTOMAT ") + kVersionNumber + " begins in " + cwd.current_directory();
+  return run_logged(console, streams, first_line, [&](std::string& last_line) {
+    RunOutcome outcome;
+    // Areas prepared ahead on a few threads of their own: their flushes
+    // share the disk's time, while everything anyone sees comes in area
+    // order. Seven areas ahead keep four threads busy while the run's own
+    // thread takes the turns.
+    RunOptions options;
+    options.areas_ahead = 7;
+    options.preparing_threads = 4;
+    const int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
+    last_line = ending_line(outcome, status);
+    return status;
+  });
+}
+
+// What a check learns of the host: the drives whose directory is not there,
+// and the bytes free in a DOS directory, as df shows them (Avail).
+CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
+  CheckHost facts;
+  for (const auto& [letter, directory] : drives.drives()) {
+    struct stat st {};
+    if (::stat(directory.c_str(), &st) != 0) facts.missing_drives.emplace_back(letter, directory);
+  }
+  facts.free_space = [&host](const std::string& directory) -> std::optional<std::uint64_t> {
+    try {
+      const std::string dos = directory.back() == '\\' ? directory : directory + "\\";
+      struct statvfs room {};
+      if (::statvfs(host.locate(dos).host_path().c_str(), &room) != 0) return std::nullopt;
+      return static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  return facts;
+}
+
+// A check of the board: plain lines, on a terminal as in a log, for no
+// screen is drawn; in a log between a first and a last line as a night's.
+int run_check(HostFileSystem& host, FileSystem& fs, const Invocation& how, Console& console,
+              const Streams& streams) {
+  const std::string first_line = std::string("LISTOMAT ") + kVersionNumber +
+                                 " checks the board in " + how.cwd.current_directory();
+  return run_logged(console, streams, first_line, [&](std::string& last_line) {
+    CheckOutcome outcome;
+    const int status =
+        check_listomat(fs, how.cwd, console, how.cl.tail, host_facts(host, how.drives), &outcome);
+    last_line = "LISTOMAT check ends: exit status " + std::to_string(status) + "; " +
+                std::to_string(outcome.problems) +
+                (outcome.problems == 1 ? " problem, " : " problems, ") +
+                std::to_string(outcome.warnings) + (outcome.warnings == 1 ? " warning" : " warnings");
+    return status;
+  });
 }
 
 }  // namespace
@@ -214,7 +267,9 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   log.summary = how.cl.summary;
   log.progress_to_journal = streams.out_to_journal;
   log.report_to_journal = streams.err_to_journal;
-  Console console(make_display(how.cl.quiet, log));
+  // A check draws no screen: its lines are its report, on a terminal too.
+  Console console(how.cl.check ? make_log_display(stdout, stderr, charset_of_environment, log)
+                               : make_display(how.cl.quiet, log));
   g_console = &console;
   static bool restore_registered = false;
   if (!restore_registered) {
@@ -222,6 +277,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
     restore_registered = true;
   }
   catch_signals();
+  if (how.cl.check) return run_check(host, fs, how, console, streams);
   return run_night(fs, how.cwd, console, how.cl, streams);
 }
 

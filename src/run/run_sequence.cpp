@@ -124,6 +124,8 @@ class MasterListCheck {
   std::optional<FileId> directory_id_;
 };
 
+}  // namespace
+
 void check_master_list_is_its_own(RunState& state) {
   const Configuration& c = state.config;
   MasterListCheck check(state.channels, c.master_list_path);
@@ -181,6 +183,8 @@ MasterSettings master_settings(const RunState& state) {
   s.cdrom_directory = upper_case_cdrom(state.config.cdrom_directory);
   return s;
 }
+
+namespace {
 
 // A lock another run holds ends this run at once, with its own status.
 std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {

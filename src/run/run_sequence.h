@@ -21,6 +21,13 @@ struct BoardBusy {
 // list is none of the run's other files, and the recovery of an interrupted
 // run. The base directory and command argument are already in `state`.
 void start_up(RunState& state);
+// The start-up check that the master list is none of the files the run
+// reads, moves or replaces: the missing-information stop naming both when
+// it is, with the area file open and the area count known.
+void check_master_list_is_its_own(RunState& state);
+// What the stages are told of the run, once the configuration is read.
+ResortSettings resort_settings(const RunState& state);
+MasterSettings master_settings(const RunState& state);
 void draw_title_screen(Console& console);
 // Every area from 1 to the area count.
 void walk_areas(RunState& state);

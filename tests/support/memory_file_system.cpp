@@ -125,6 +125,7 @@ MemoryFileSystem::MemoryFileSystem(std::string drives) {
 MemoryFileSystem::MemoryFileSystem(MemoryFileSystem&& other) noexcept
     : dirs_(std::move(other.dirs_)),
       aliases_(std::move(other.aliases_)),
+      read_only_dirs_(std::move(other.read_only_dirs_)),
       names_(std::move(other.names_)),
       disk_names_(std::move(other.disk_names_)),
       unflushed_(std::move(other.unflushed_)),
@@ -138,6 +139,7 @@ std::unique_ptr<MemoryFileSystem> MemoryFileSystem::clone() const {
   auto copy = std::make_unique<MemoryFileSystem>("");
   copy->dirs_ = dirs_;
   copy->aliases_ = aliases_;
+  copy->read_only_dirs_ = read_only_dirs_;
   copy->next_inode_ = next_inode_;
   copy->powered_ = powered_;
   std::map<const Inode*, InodePtr> copies;
@@ -176,6 +178,10 @@ std::string MemoryFileSystem::resolved(const std::string& path) const {
 
 void MemoryFileSystem::check_parent(const std::string& path) const {
   if (dirs_.count(directory_of(path)) == 0) fail(DosFailure::PathNotFound);
+}
+
+void MemoryFileSystem::check_directory_writable(const std::string& directory) const {
+  if (read_only_dirs_.count(directory) != 0) fail(DosFailure::AccessError);
 }
 
 MemoryFileSystem::InodePtr MemoryFileSystem::find(const std::string& path) const {
@@ -225,6 +231,7 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& given, OpenMode 
       [[fallthrough]];
     case OpenMode::Create:
       if (inode) fail(DosFailure::FileAlreadyExists);
+      check_directory_writable(directory_of(path));
       inode = new_inode();
       change_names(directory_of(path), NameChange{{{path, inode}}});
       return std::make_unique<MemoryFile>(*this, inode, true);
@@ -250,6 +257,8 @@ void MemoryFileSystem::rename(const std::string& given_from, const std::string& 
   if (from == to) return;
   const std::string from_dir = directory_of(from);
   const std::string to_dir = directory_of(to);
+  check_directory_writable(from_dir);
+  check_directory_writable(to_dir);
   if (from_dir == to_dir) {
     change_names(from_dir, NameChange{{{from, nullptr}, {to, inode}}});
   } else {
@@ -266,6 +275,7 @@ void MemoryFileSystem::remove(const std::string& given, const RemoveVet& vet) {
   check_parent(path);
   if (vet) vet(info_of(path));
   if (!find(path)) fail(DosFailure::FileNotFound);
+  check_directory_writable(directory_of(path));
   change_names(directory_of(path), NameChange{{{path, nullptr}}});
 }
 
@@ -280,6 +290,7 @@ void MemoryFileSystem::link(const std::string& given_from, const std::string& gi
   InodePtr inode = find(from);
   if (!inode) fail(DosFailure::FileNotFound);
   if (dirs_.count(to) != 0 || names_.count(to) != 0) fail(DosFailure::FileAlreadyExists);
+  check_directory_writable(directory_of(to));
   change_names(directory_of(to), NameChange{{{to, inode}}});
 }
 
@@ -319,6 +330,7 @@ FileInfo MemoryFileSystem::info_of(const std::string& path) const {
   FileInfo info;
   if (const auto dir = dirs_.find(path); dir != dirs_.end()) {
     info.exists = true;
+    info.writable = read_only_dirs_.count(path) == 0;
     info.id = {1, static_cast<std::uint64_t>(dir->second)};
     info.directory = info.id;
     return info;
@@ -406,6 +418,14 @@ std::string MemoryFileSystem::get(const std::string& path) const {
 void MemoryFileSystem::set_read_only(const std::string& path, bool read_only) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
+  if (dirs_.count(path) != 0) {
+    if (read_only) {
+      read_only_dirs_.insert(path);
+    } else {
+      read_only_dirs_.erase(path);
+    }
+    return;
+  }
   if (const InodePtr inode = find(path)) inode->mode = read_only ? 0444 : 0644;
 }
 

@@ -66,6 +66,9 @@ class MemoryFileSystem : public FileSystem {
     const std::lock_guard<std::recursive_mutex> guard(mutex_);
     return names_.count(resolved(path)) != 0;
   }
+  // A file, or a directory: one in which no name may be made, changed or
+  // removed ("Path/File access error"), as a directory without write
+  // permission.
   void set_read_only(const std::string& path, bool read_only = true);
   // Every file path, in order.
   std::set<std::string> files() const;
@@ -118,6 +121,8 @@ class MemoryFileSystem : public FileSystem {
 
   void check_power() const;
   void check_parent(const std::string& path) const;
+  // A change of names in `directory`: refused when it is read-only.
+  void check_directory_writable(const std::string& directory) const;
   // The path an alias stands for (itself when it is none).
   std::string resolved(const std::string& path) const;
   FileInfo info_of(const std::string& path) const;
@@ -130,6 +135,7 @@ class MemoryFileSystem : public FileSystem {
   mutable std::recursive_mutex mutex_;
   std::map<std::string, long> dirs_;  // each directory's number
   std::map<std::string, std::string> aliases_;
+  std::set<std::string> read_only_dirs_;
   std::map<std::string, InodePtr> names_;       // the run's view
   std::map<std::string, InodePtr> disk_names_;  // the names on disk
   std::map<std::string, std::vector<NameChange>> unflushed_;  // by directory

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "io/dos_error.h"
@@ -82,6 +83,41 @@ TEST_F(MemoryFileSystemTest, ReadOnlyFiles) {
   EXPECT_EQ(failure_of([&] { fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Append); }),
             DosFailure::AccessError);
   EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "old listing");
+}
+
+// A directory without write permission: no name in it is made, changed or
+// removed, while its files are still read and written in place.
+TEST_F(MemoryFileSystemTest, ReadOnlyDirectories) {
+  fs.add_directory("C:\\OTHER");
+  fs.put("C:\\OTHER\\X.TXT", "x");
+  fs.set_read_only("C:\\FILES");
+  EXPECT_FALSE(fs.stat("C:\\FILES\\").writable);
+  EXPECT_TRUE(fs.stat("C:\\OTHER\\").writable);
+  const struct {
+    const char* name;
+    std::function<void()> action;
+  } cases[] = {
+      {"create", [&] { fs.open("C:\\FILES\\NEW.TXT", OpenMode::Create); }},
+      {"append to a new file", [&] { fs.open("C:\\FILES\\NEW.TXT", OpenMode::Append); }},
+      {"rename in it",
+       [&] { fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\FILE_LST.OLD", Replace::No); }},
+      {"rename out of it",
+       [&] { fs.rename("C:\\FILES\\SFFILES.BBS", "C:\\OTHER\\SFFILES.BBS", Replace::No); }},
+      {"rename into it",
+       [&] { fs.rename("C:\\OTHER\\X.TXT", "C:\\FILES\\X.TXT", Replace::No); }},
+      {"remove", [&] { fs.remove("C:\\FILES\\SFFILES.BBS"); }},
+      {"link into it", [&] { fs.link("C:\\OTHER\\X.TXT", "C:\\FILES\\X.TXT"); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure_of(c.action), DosFailure::AccessError) << c.name;
+  }
+  EXPECT_EQ(fs.files(), (std::set<std::string>{"C:\\FILES\\SFFILES.BBS", "C:\\OTHER\\X.TXT"}));
+  auto r = fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Record);
+  write(*r, "new");
+  r->close();
+  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "new listing");
+  fs.set_read_only("C:\\FILES", false);
+  EXPECT_NO_THROW(fs.open("C:\\FILES\\NEW.TXT", OpenMode::Create));
 }
 
 TEST_F(MemoryFileSystemTest, Failures) {

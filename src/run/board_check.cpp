@@ -1,0 +1,501 @@
+#include "run/board_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "board/area_names.h"
+#include "board/channel_numbers.h"
+#include "board/titles.h"
+#include "io/number_text.h"
+#include "master/master_list.h"
+#include "resort/area_work.h"
+#include "resort/entry_loading.h"
+#include "resort/entry_table.h"
+#include "resort/swap_in.h"
+#include "run/area_file.h"
+#include "run/area_route.h"
+#include "run/configuration.h"
+#include "run/run_sequence.h"
+
+namespace listomat {
+
+namespace {
+
+// A display that shows nothing: what the night's steps print while the
+// check uses them (reading, spilling) is no part of the check's report.
+class NoDisplay final : public Display {
+ public:
+  void on_clear(const Screen&) override {}
+  void on_window(const Screen&) override {}
+  void on_locate(const Screen&) override {}
+  void on_print(const Screen&, std::string_view, bool, bool, LinePriority) override {}
+  void bell() override {}
+  void tone(int, int) override {}
+  void pause(int) override {}
+  void begin_report() override {}
+  bool interactive() const override { return false; }
+  void wait_key() override {}
+  void restore() override {}
+  OutputErrors output_errors() const override { return {}; }
+};
+
+// What a stop that the check met would tell the operator, in a few words.
+std::string what_stops(const Stop& stop) {
+  switch (stop.kind()) {
+    case StopKind::NoConfiguration: return "No configuration file is named";
+    case StopKind::MissingConfiguration: return "The configuration file is missing";
+    case StopKind::NoAreaFile: return "The area file is missing";
+    case StopKind::BackupExists: return "FILE_LST.OLD exists, and the backup policy (item 12) is NO";
+    default: break;
+  }
+  if (stop.cause()) return std::string(failure_message(stop.cause()->failure()));
+  std::string text = stop.detail();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  for (const std::string& line : stop.lines()) {
+    if (!text.empty()) break;
+    text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+  }
+  return text;
+}
+
+// LF bytes that end no line: the board and LISTOMAT end a line at CR LF
+// only, so lines written with LF alone run together. Counted up to the
+// Ctrl-Z that ends the data.
+std::size_t line_feeds_alone(std::string_view bytes) {
+  const std::size_t end = std::min(bytes.find(kCtrlZ), bytes.size());
+  std::size_t count = 0;
+  for (std::size_t at = bytes.find('\n'); at < end; at = bytes.find('\n', at + 1)) {
+    if (at == 0 || bytes[at - 1] != '\r') ++count;
+  }
+  return count;
+}
+
+// Every byte of the file open for reading on `channel`, Ctrl-Z and all.
+std::string read_bytes(Channels& ch, int channel) {
+  std::string bytes;
+  std::string buffer(Channels::kBufferSize, '\0');
+  while (const std::size_t n = ch.read_raw(channel, buffer.data(), buffer.size())) {
+    bytes.append(buffer, 0, n);
+  }
+  return bytes;
+}
+
+// The master list's bytes of a CD-ROM listing: its lines but the empty ones.
+std::uint64_t copied_bytes(Channels& ch, int channel) {
+  std::uint64_t size = 0;
+  std::string line;
+  while (!ch.at_end(channel)) {
+    ch.read_line(channel, line);
+    if (!line.empty()) size += line.size() + 2;
+  }
+  return size;
+}
+
+// The title block at the top of the master list.
+std::uint64_t title_bytes() {
+  return 19 + std::strlen(kAttributionLine) + 2 + 13 + std::strlen(kVersionLine) + 2 + 2;
+}
+
+// What the night writes in one directory: a new listing beside the old one
+// (the largest, when areas share the directory), the chunk files of the
+// largest listing sorted in two, and the master list under its hidden name.
+struct Need {
+  std::uint64_t listing = 0;
+  std::uint64_t chunks = 0;
+  std::uint64_t master = 0;
+
+  std::uint64_t total() const { return listing + chunks + master; }
+  std::string what() const {
+    std::string text;
+    for (const auto& [bytes, name] : {std::pair{listing, "a new listing"},
+                                      std::pair{chunks, "the chunk files"},
+                                      std::pair{master, "the master list"}}) {
+      if (bytes == 0) continue;
+      if (!text.empty()) text += ", ";
+      text += name;
+    }
+    return text;
+  }
+};
+
+class BoardCheck {
+ public:
+  BoardCheck(RunState& state, const CheckHost& host, const CheckReport& report)
+      : state_(state), ch_(state.channels), host_(host), report_(report) {}
+
+  CheckCounts run() {
+    if (start()) {
+      walk();
+      check_free_space();
+    }
+    return counts_;
+  }
+
+ private:
+  bool start();
+  void probe_lock(const std::string& path);
+  void look_at_left_over_record();
+  void walk();
+  void check_listing(const Area& area);
+  std::string file_to_sort(AreaWork& work, FileInfo& found);
+  void check_new_listing(AreaWork& work, const FileInfo& listing);
+  void check_backup_policy(AreaWork& work);
+  void load_as_the_night(AreaWork& work, std::string bytes);
+  void check_cdrom(const Area& area);
+  void check_master_start();
+  void check_own_file(const std::string& path);
+  void check_free_space();
+
+  template <typename Steps>
+  bool attempt(long area, const std::string& path, Steps steps);
+  void warn(long area, const std::string& path, std::string text);
+  void warn_of_line_feeds(long area, const std::string& path, std::string_view bytes,
+                          bool sorted);
+  // The normalised DOS path, or the path as given when it cannot be.
+  std::string dos(std::string_view path) const;
+
+  RunState& state_;
+  Channels& ch_;
+  const CheckHost& host_;
+  const CheckReport& report_;
+  ResortSettings settings_;
+  MasterSettings master_;
+  std::mutex chunk_files_;
+  CheckCounts counts_;
+  bool master_checked_ = false;
+  bool record_checked_ = false;
+  bool chunks_checked_ = false;
+  std::vector<std::string> moved_;     // listings the night moves aside, in order
+  std::vector<std::string> put_back_;  // missing listings the night first puts back
+  std::map<std::string, Need> needs_;  // by DOS directory
+};
+
+template <typename Steps>
+bool BoardCheck::attempt(long area, const std::string& path, Steps steps) {
+  try {
+    steps();
+    return true;
+  } catch (const Stop& stop) {
+    CheckFinding finding{area, path, what_stops(stop)};
+    finding.stop = stop;
+    report_(finding);
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+    CheckFinding finding{area, path, std::string(failure_message(error.failure()))};
+    finding.failure = error;
+    report_(finding);
+  }
+  return false;
+}
+
+void BoardCheck::warn(long area, const std::string& path, std::string text) {
+  report_(CheckFinding{area, path, std::move(text)});
+}
+
+void BoardCheck::warn_of_line_feeds(long area, const std::string& path, std::string_view bytes,
+                                    bool sorted) {
+  const std::size_t alone = line_feeds_alone(bytes);
+  if (alone == 0) return;
+  warn(area, path,
+       std::to_string(alone) + (alone == 1 ? " line ends" : " lines end") +
+           " in LF alone: the board and LISTOMAT end a line at CR LF only, so these lines run "
+           "together" + (sorted ? " and are never sorted" : "") + " (write it with CR LF)");
+}
+
+std::string BoardCheck::dos(std::string_view path) const {
+  try {
+    return ch_.normalise(path);
+  } catch (const DosError&) {
+    return std::string(path);
+  }
+}
+
+// The run's start as the night makes it: the lock on the base directory,
+// the configuration, the area file and its lock, the master list's start-up
+// check, and what an interrupted run left.
+bool BoardCheck::start() {
+  for (const auto& [letter, directory] : host_.missing_drives) {
+    warn(0, std::string(1, letter) + ":\\",
+         "the drive's directory " + directory + " is not there: the night finds no file on it");
+  }
+  if (state_.command_argument.empty()) {
+    attempt(0, "", [] { throw Stop(StopKind::NoConfiguration); });
+    return false;
+  }
+  probe_lock(state_.base_directory);
+  state_.record = std::make_unique<ProgressRecord>(ch_.file_system(), ch_.cwd(),
+                                                   state_.progress_record(), 1);
+  state_.configuration_path = state_.base_directory + "\\" + state_.command_argument;
+  const std::string& configuration = state_.configuration_path;
+  if (!attempt(0, dos(configuration),
+               [&] { state_.config = read_configuration(ch_, configuration); })) {
+    return false;
+  }
+  settings_ = resort_settings(state_);
+  settings_.write_chunks = false;
+  master_ = master_settings(state_);
+  const std::string area_file = state_.config.data_directory + "SFFAREA.DAT";
+  if (!attempt(0, dos(area_file), [&] {
+        state_.area_count = open_area_file(ch_, state_.config.data_directory);
+      })) {
+    return false;
+  }
+  counts_.areas_read = true;
+  counts_.areas = state_.area_count;
+  probe_lock(area_file);
+  attempt(0, dos(master_.path), [&] { check_master_list_is_its_own(state_); });
+  look_at_left_over_record();
+  return true;
+}
+
+// The lock is taken as the night takes it, and let go at once.
+void BoardCheck::probe_lock(const std::string& path) {
+  try {
+    ch_.lock(path);
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+    CheckFinding finding{0, dos(path), std::string(failure_message(error.failure()))};
+    if (error.failure() == DosFailure::PermissionDenied) {
+      finding.text = "Another run holds the lock";
+      finding.busy = true;
+    } else {
+      finding.failure = error;
+    }
+    report_(finding);
+  }
+}
+
+// The areas a record left by an interrupted run names are made whole before
+// the walk: a listing missing then is put back from its backup, and only
+// an area with neither cannot be.
+void BoardCheck::look_at_left_over_record() {
+  const std::string record = dos(state_.progress_record());
+  std::optional<std::vector<std::pair<int, ProgressSlot>>> left;
+  if (!attempt(0, record, [&] { left = state_.record->read_left_over(); }) || !left) return;
+  for (const auto& entry : *left) {
+    const ProgressSlot& slot = entry.second;
+    if (slot.names_master()) continue;  // hidden files, which the night removes
+    warn(slot.area, record,
+         "an interrupted run left the area unfinished: the night first makes it whole");
+    const AreaNames names(slot.directory);
+    const std::string listing = dos(names.listing);
+    attempt(slot.area, listing, [&] {
+      if (ch_.exists(names.listing)) return;
+      if (!ch_.exists(names.backup)) throw DosError(DosFailure::FileNotFound);
+      put_back_.push_back(listing);
+    });
+  }
+}
+
+void BoardCheck::walk() {
+  AreaRecords records(ch_);
+  const std::string area_file = dos(state_.config.data_directory + "SFFAREA.DAT");
+  for (long number = 1; number <= state_.area_count; ++number) {
+    std::string_view record;
+    if (!attempt(0, area_file, [&] { record = records.record(number); })) return;
+    const Area area{number, area_directory(record)};
+    switch (route_area(state_.config, number, access_word(record))) {
+      case AreaRoute::Skip:
+        ++counts_.skipped;
+        break;
+      case AreaRoute::Cdrom:
+        ++counts_.copied;
+        check_cdrom(area);
+        break;
+      case AreaRoute::Resort:
+        ++counts_.resorted;
+        check_listing(area);
+        check_master_start();
+        break;
+    }
+  }
+}
+
+// A re-sorted area, in the order of the night's steps: the look before
+// moving, the in-progress record, the new listing beside the old one, the
+// move under the backup policy, and the listing loaded into the entry table.
+void BoardCheck::check_listing(const Area& area) {
+  Console quiet(std::make_unique<NoDisplay>());
+  AreaWork work(ch_, quiet, settings_, *state_.record, area, chunk_files_);
+  const std::string listing = dos(work.names.listing);
+  FileInfo found;
+  std::string source;
+  if (!attempt(area.number, listing, [&] { source = file_to_sort(work, found); })) return;
+  if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
+  attempt(area.number, listing, [&] { check_new_listing(work, found); });
+  check_backup_policy(work);
+  std::string bytes;
+  if (!attempt(area.number, listing, [&] {
+        ch_.open(channel::kWhole, source, ChannelMode::Read);
+        bytes = read_bytes(ch_, channel::kWhole);
+        ch_.close(channel::kWhole);
+      })) {
+    ch_.discard(channel::kWhole);
+    return;
+  }
+  warn_of_line_feeds(area.number, listing, bytes, true);
+  Need& here = needs_[directory_of(listing)];
+  here.listing = std::max<std::uint64_t>(here.listing, bytes.size());
+  load_as_the_night(work, std::move(bytes));
+}
+
+// The file the night sorts: the listing, after the swap-in's look before
+// moving; or, for a listing an interrupted run left missing, the backup
+// that the night first puts back under its name.
+std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
+  const AreaNames& names = work.names;
+  const bool put_back = std::find(put_back_.begin(), put_back_.end(), dos(names.listing)) !=
+                        put_back_.end();
+  if (put_back && !ch_.exists(names.listing)) {
+    found = ch_.stat(names.backup);
+    if (!found.regular) throw DosError(DosFailure::AccessError);
+    return names.backup;
+  }
+  found = look_before_moving(work);
+  return names.listing;
+}
+
+// The new listing is written under a hidden name beside the listing, and
+// replaces it only where the listing may be written.
+void BoardCheck::check_new_listing(AreaWork& work, const FileInfo& listing) {
+  ch_.free_hidden_name(work.names.listing, "lmtmp");
+  if (!listing.writable) throw DosError(DosFailure::AccessError);
+  if (!ch_.stat_directory(directory_of(dos(work.names.listing))).writable) {
+    throw DosError(DosFailure::AccessError);
+  }
+}
+
+// Under the policy NO, a backup that is there when the listing moves aside
+// stops the night: one left by an earlier night, or the one an earlier area
+// in the same directory made this night.
+void BoardCheck::check_backup_policy(AreaWork& work) {
+  const std::string listing = dos(work.names.listing);
+  const bool moved_before = std::find(moved_.begin(), moved_.end(), listing) != moved_.end();
+  moved_.push_back(listing);
+  if (!settings_.keep_old_backups) return;
+  attempt(work.area.number, dos(work.names.backup), [&] {
+    if (moved_before || ch_.exists(work.names.backup)) throw Stop(StopKind::BackupExists);
+  });
+}
+
+// The listing loaded into a real entry table as the night loads it, its
+// spills counted and no chunk file written; then its text for the master
+// list, laid out as the night lays it out.
+void BoardCheck::load_as_the_night(AreaWork& work, std::string bytes) {
+  const std::string listing = dos(work.names.listing);
+  EntryTable table(entry_store_for(settings_.budget, work.names.directory));
+  const bool loaded = attempt(work.area.number, listing, [&] {
+    ch_.open_copy(channel::kBackup, listing, bytes);
+    load_listing(work, table, {});
+  });
+  ch_.discard(channel::kBackup);
+  if (!loaded) return;
+  if (table.spills > 0) {
+    Need& base = needs_[directory_of(dos(settings_.chunk_files[0]))];
+    base.chunks = std::max<std::uint64_t>(base.chunks, bytes.size());
+    if (!std::exchange(chunks_checked_, true)) {
+      for (const std::string& chunk : settings_.chunk_files) check_own_file(chunk);
+    }
+  }
+  ch_.open_copy(channel::kListing, listing, std::move(bytes));
+  const std::string text =
+      MasterList::lay_out_listing(ch_, channel::kListing, master_.header_lines);
+  ch_.discard(channel::kListing);
+  needs_[directory_of(dos(master_.path))].master += text.size();
+}
+
+// A CD-ROM area: its listing opened before the master list is started, then
+// copied line by line.
+void BoardCheck::check_cdrom(const Area& area) {
+  if (master_.cdrom_directory == "NONE") return;
+  const std::string digits = number_digits(static_cast<double>(area.number));
+  const std::string given = master_.cdrom_directory + "SFFILES." + digits;
+  const std::string path = dos(given);
+  const bool opened = attempt(area.number, path, [&] {
+    failures_make_stop(StopKind::CdromListing,
+                       [&] { ch_.open(channel::kCdromListing, given, ChannelMode::Read); },
+                       digits);
+  });
+  check_master_start();
+  std::string bytes;
+  if (opened) {
+    attempt(area.number, path, [&] {
+      failures_make_stop(StopKind::CdromListing, [&] {
+        bytes = read_bytes(ch_, channel::kCdromListing);
+        ch_.open_copy(channel::kWhole, given, bytes);
+        needs_[directory_of(dos(master_.path))].master += copied_bytes(ch_, channel::kWhole);
+      }, digits);
+    });
+  }
+  ch_.discard(channel::kWhole);
+  ch_.discard(channel::kCdromListing);
+  warn_of_line_feeds(area.number, path, bytes, false);
+}
+
+// The master list's start, at the first area that writes to it: a hidden
+// name free beside it, the in-progress record, the master header read, and
+// the master list made under its hidden name in its directory.
+void BoardCheck::check_master_start() {
+  if (std::exchange(master_checked_, true)) return;
+  const std::string path = dos(master_.path);
+  attempt(0, path, [&] {
+    failures_make_stop(StopKind::MissingInformation,
+                       [&] { ch_.free_hidden_name(master_.path, "lmtmp"); });
+  });
+  if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
+  Need& master = needs_[directory_of(path)];
+  master.master += title_bytes();
+  attempt(0, dos(master_.header_file), [&] {
+    failures_make_stop(StopKind::MissingInformation, [&] {
+      ch_.open(channel::kMasterHeader, master_.header_file, ChannelMode::Read);
+      std::string line;
+      while (!ch_.at_end(channel::kMasterHeader)) {
+        ch_.read_line(channel::kMasterHeader, line);
+        master.master += line.size() + 2;
+      }
+    });
+  });
+  ch_.discard(channel::kMasterHeader);
+  attempt(0, path, [&] {
+    failures_make_stop(StopKind::MissingInformation, [&] {
+      const FileInfo list = ch_.stat(master_.path);
+      if (list.exists && (!list.regular || !list.writable)) throw DosError(DosFailure::AccessError);
+      if (!ch_.stat_directory(directory_of(path)).writable) throw DosError(DosFailure::AccessError);
+    });
+  });
+}
+
+// A file the run makes (the record's first copy, a chunk file): whatever
+// lies under its name is removed and the file made anew, in its directory.
+void BoardCheck::check_own_file(const std::string& path) {
+  const std::string name = dos(path);
+  attempt(0, name, [&] {
+    const FileInfo file = ch_.stat(path);
+    if (file.exists && !file.regular) throw DosError(DosFailure::AccessError);
+    if (!ch_.stat_directory(directory_of(name)).writable) throw DosError(DosFailure::AccessError);
+  });
+}
+
+// Each directory the night writes in must have room for what it writes
+// there, each file whole beside the one it replaces.
+void BoardCheck::check_free_space() {
+  if (!host_.free_space) return;
+  for (const auto& [directory, need] : needs_) {
+    const std::optional<std::uint64_t> free = host_.free_space(directory);
+    if (!free || *free >= need.total()) continue;
+    warn(0, directory,
+         std::to_string(*free) + " bytes free, less than the " + std::to_string(need.total()) +
+             " bytes the night writes here (" + need.what() + ")");
+  }
+}
+
+}  // namespace
+
+CheckCounts check_board(RunState& state, const CheckHost& host, const CheckReport& report) {
+  return BoardCheck(state, host, report).run();
+}
+
+}  // namespace listomat

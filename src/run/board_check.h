@@ -1,0 +1,69 @@
+// A check of the board (listomat --check): everything a night would read is
+// read, in the night's order, through a file system that changes nothing
+// (read_only_file_system.h), and each thing that would stop or fail the
+// night, or that the night would warn of, is handed on as a finding. The
+// night's own steps do the looking wherever they only look: the swap-in's
+// look before moving, the configuration and area file readers, the
+// master-list start-up check, and the loading of each listing into a real
+// entry table, whose spills are counted and written nowhere.
+//
+// Unlike the night, the check goes on past a problem, so one check names
+// them all; the first one in the night's order is the one the night would
+// end with. Only a missing configuration or area file ends it early: no
+// area can be found without them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/stop.h"
+#include "io/dos_error.h"
+#include "run/run_state.h"
+
+namespace listomat {
+
+struct CheckFinding {
+  long area = 0;     // the area it is about; 0 for the run's own files
+  std::string path;  // the DOS path of the file or directory
+  std::string text;  // what is wrong, in a few words
+  // How the night would end on it: a stop, a failure (the failure report),
+  // or another run holding the board. None of them: a warning, which the
+  // night would go on past.
+  std::optional<Stop> stop = std::nullopt;
+  std::optional<DosError> failure = std::nullopt;
+  bool busy = false;
+  bool problem() const { return stop || failure || busy; }
+};
+
+// What the check learns of the host beside the board's files.
+struct CheckHost {
+  // The bytes free in a DOS directory ("C:\BBS"), as df shows them; nothing
+  // when they cannot be told (no warning is given then).
+  std::function<std::optional<std::uint64_t>(const std::string& directory)> free_space;
+  // Drives of the drive map whose host directory is not there: letter and
+  // directory.
+  std::vector<std::pair<char, std::string>> missing_drives;
+};
+
+// The areas of the area file as the night would take them.
+struct CheckCounts {
+  bool areas_read = false;  // the area file was read
+  long areas = 0;
+  long resorted = 0;
+  long copied = 0;  // CD-ROM areas (passed over when the copy is off)
+  long skipped = 0;
+};
+
+using CheckReport = std::function<void(const CheckFinding&)>;
+
+// Checks the board whose channels, base directory and command argument are
+// in `state` (its channels on a file system that changes nothing), handing
+// each finding to `report` as it is found. Throws only an interrupt, or a
+// fault of its own (std::logic_error when it came to change a file).
+CheckCounts check_board(RunState& state, const CheckHost& host, const CheckReport& report);
+
+}  // namespace listomat
