@@ -259,7 +259,7 @@ void BoardCheck::probe_lock(const std::string& path) {
     if (error.failure() == DosFailure::Interrupted) throw;
     CheckFinding finding{0, dos(path), std::string(failure_message(error.failure()))};
     if (error.failure() == DosFailure::PermissionDenied) {
-      finding.text = "Another run holds the lock";
+      finding.text = "Locked by another run";
       finding.busy = true;
     } else {
       finding.failure = error;
@@ -284,8 +284,8 @@ void BoardCheck::look_at_left_over_record() {
     const std::string listing = dos(names.listing);
     attempt(slot.area, listing, [&] {
       if (ch_.exists(names.listing)) return;
-      if (!ch_.exists(names.backup)) throw DosError(DosFailure::FileNotFound);
       put_back_.push_back(listing);
+      if (!ch_.exists(names.backup)) throw DosError(DosFailure::FileNotFound);
     });
   }
 }
@@ -323,7 +323,10 @@ void BoardCheck::check_listing(const Area& area) {
   const std::string listing = dos(work.names.listing);
   FileInfo found;
   std::string source;
-  if (!attempt(area.number, listing, [&] { source = file_to_sort(work, found); })) return;
+  if (!attempt(area.number, listing, [&] { source = file_to_sort(work, found); }) ||
+      source.empty()) {
+    return;
+  }
   if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
   attempt(area.number, listing, [&] { check_new_listing(work, found); });
   check_backup_policy(work);
@@ -351,6 +354,7 @@ std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
                         put_back_.end();
   if (put_back && !ch_.exists(names.listing)) {
     found = ch_.stat(names.backup);
+    if (!found.exists) return {};  // said at the start: the night ends there
     if (!found.regular) throw DosError(DosFailure::AccessError);
     return names.backup;
   }
@@ -441,7 +445,7 @@ void BoardCheck::check_cdrom(const Area& area) {
 void BoardCheck::check_master_start() {
   if (std::exchange(master_checked_, true)) return;
   const std::string path = dos(master_.path);
-  attempt(0, path, [&] {
+  const bool named = attempt(0, path, [&] {
     failures_make_stop(StopKind::MissingInformation,
                        [&] { ch_.free_hidden_name(master_.path, "lmtmp"); });
   });
@@ -459,6 +463,7 @@ void BoardCheck::check_master_start() {
     });
   });
   ch_.discard(channel::kMasterHeader);
+  if (!named) return;
   attempt(0, path, [&] {
     failures_make_stop(StopKind::MissingInformation, [&] {
       const FileInfo list = ch_.stat(master_.path);

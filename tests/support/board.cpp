@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -40,8 +41,12 @@ std::string crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
-RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
-                        const RunOptions& options) {
+namespace {
+
+// Runs `run` on a console that records what it is asked, from the DOS
+// current directory `cwd_dir` of drive C.
+RunResult recorded(const std::string& cwd_dir,
+                   const std::function<int(Console&, const DosCwd&)>& run) {
   auto display = std::make_unique<RecordingDisplay>();
   RecordingDisplay* rec = display.get();
   Console console(std::move(display));
@@ -49,12 +54,28 @@ RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::s
   cwd.drive = 'C';
   cwd.dirs['C'] = cwd_dir;
   RunResult r;
-  r.status = run_listomat(fs, cwd, console, tail, nullptr, options);
+  r.status = run(console, cwd);
   r.log = rec->log;
   r.warnings = rec->warnings;
   r.errors = rec->errors;
   r.events = rec->events;
   return r;
+}
+
+}  // namespace
+
+RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                        const RunOptions& options) {
+  return recorded(cwd_dir, [&](Console& console, const DosCwd& cwd) {
+    return run_listomat(fs, cwd, console, tail, nullptr, options);
+  });
+}
+
+RunResult check_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                          const CheckHost& host) {
+  return recorded(cwd_dir, [&](Console& console, const DosCwd& cwd) {
+    return check_listomat(fs, cwd, console, tail, host);
+  });
 }
 
 MemoryBoard::MemoryBoard() { fs.add_directory("C:\\BBS"); }
@@ -77,6 +98,11 @@ void MemoryBoard::prepare() {
 }
 
 RunResult MemoryBoard::run() { return run_through(fs); }
+
+RunResult MemoryBoard::check(const CheckHost& host) {
+  prepare();
+  return check_in_memory(fs, "\\BBS", "listomat.cfg", host);
+}
 
 RunResult MemoryBoard::run_through(FileSystem& through) {
   prepare();

@@ -55,6 +55,10 @@ struct RunResult {
 RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
                         const RunOptions& options = {});
 inline RunOptions sequential() { return RunOptions{0, 0}; }
+// Checks the board (listomat --check) in process on `fs`, as run_in_memory
+// runs a night.
+RunResult check_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                          const CheckHost& host = {});
 
 struct ProcessResult {
   int status = -1;
@@ -83,6 +87,8 @@ struct MemoryBoard {
   // wraps `fs`).
   RunResult run_through(FileSystem& through);
   void prepare();
+  // Writes the configuration and area file, then checks the board from C:\BBS.
+  RunResult check(const CheckHost& host = {});
   std::string listing(const std::string& directory) const { return fs.get(directory + "SFFILES.BBS"); }
   std::string backup(const std::string& directory) const { return fs.get(directory + "FILE_LST.OLD"); }
 

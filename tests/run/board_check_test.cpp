@@ -1,0 +1,259 @@
+// listomat --check on boards broken one way each: the check names each
+// problem by its area and DOS path, warns of what a night goes on past, ends
+// with the status the night would end with, and leaves every file of the
+// board byte for byte as it was. Each board is then run as a night, which
+// must end with that same status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+
+namespace listomat::test {
+namespace {
+
+const std::string M(1, kMarker);
+const std::string kA = "C:\\FILES\\A\\";
+const std::string kB = "C:\\FILES\\B\\";
+const std::string kGood = crlf({"Area header", "==========", "ZIP.ZIP  Last", "ARC.ZIP  First",
+                                M + "  more on ARC"});
+
+// `count` entries after two header lines, each line `width` characters.
+std::string entries(int count, std::size_t width, const char* end = "\r\n") {
+  std::string text = crlf({"Area header", "=========="});
+  for (int k = count; k >= 1; --k) {
+    std::string line = "F" + std::to_string(10000 + k) + ".ZIP ";
+    line.resize(width, 'x');
+    text += line + end;
+  }
+  return text;
+}
+
+std::map<std::string, std::string> files_of(const MemoryFileSystem& fs) {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : fs.files()) files[path] = fs.get(path);
+  return files;
+}
+
+// "no problems", "1 warning", "2 problems".
+std::string counted(long count, const std::string& what) {
+  if (count == 0) return "no " + what + "s";
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// A board of two re-sorted areas on a later night: each listing has last
+// night's backup, and last night's master list is there.
+void two_areas(MemoryBoard& b) {
+  b.add_area(0, kA, kGood);
+  b.add_area(0, kB, kGood);
+  b.fs.put(kA + "FILE_LST.OLD", kGood);
+  b.fs.put("C:\\BBS\\ALLFILES.TXT", "last night's master list\r\n");
+}
+
+// Area 2 on CD-ROM, its listing in D:\LISTS.
+void cdrom_area_2(MemoryBoard& b) {
+  b.config.first_cdrom = b.config.last_cdrom = "2";
+  b.config.cdrom_directory = "D:\\LISTS\\";
+  b.records += area_record(0, "D:\\DISC\\");
+}
+
+std::optional<std::uint64_t> much_room(const std::string&) { return 1ull << 40; }
+
+struct Case {
+  const char* name;
+  std::function<void(MemoryBoard&)> make;
+  int status;
+  std::vector<std::string> problems;  // lines printed as errors, in order
+  std::vector<std::string> warnings;  // lines printed as warnings, in order
+  std::string tail = "listomat.cfg";
+  const char* locked = nullptr;  // held by another run throughout
+  CheckHost host = {};
+};
+
+TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
+  const Case cases[] = {
+      {"a clean board", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         b.fs.put(kA + "FILE_LST.OLD", kGood);
+         cdrom_area_2(b);
+         b.fs.add_directory("D:\\LISTS");
+         b.fs.put("D:\\LISTS\\SFFILES.2", kGood);
+         b.add_area(500, "C:\\SYSOP\\");  // skipped: no listing needed
+         b.add_area(0, kB, kGood);
+       }, 0, {}, {}, "listomat.cfg", nullptr, CheckHost{much_room, {}}},
+      {"699 entries, in two chunks", [](MemoryBoard& b) { b.add_area(0, kA, entries(699, 100)); },
+       0, {}, {}},
+      {"a listing shorter than its header lines",
+       [](MemoryBoard& b) { b.add_area(0, kA, crlf({"Only header"})); }, 0, {}, {}},
+      {"missing listing", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.remove(kB + "SFFILES.BBS");
+       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: File not found (failure report, exit status 255)"}, {}},
+      {"missing area directory", [](MemoryBoard& b) { b.add_area(0, kA); },
+       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Path not found (failure report, exit status 255)"}, {}},
+      {"a listing that is a directory", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.remove(kA + "SFFILES.BBS");
+         b.fs.add_directory(kA + "SFFILES.BBS");
+       }, 255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+      {"a listing that may not be written", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.set_read_only(kB + "SFFILES.BBS");
+       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+      {"an area directory that may not be written", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.set_read_only("C:\\FILES\\B");
+       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+      {"700 entries", [](MemoryBoard& b) { b.add_area(0, kA, entries(700, 12)); },
+       6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 "
+           "files! (too-many-files stop, exit status 6)"}, {}},
+      {"a listing that needs a third chunk",
+       [](MemoryBoard& b) { b.add_area(0, kA, entries(250, 1000)); },
+       6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 files!"}, {}},
+      {"data after a Ctrl-Z",
+       [](MemoryBoard& b) { b.add_area(0, kA, kGood + "\x1a" + "HIDDEN.ZIP\r\n"); },
+       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Data follows a Ctrl-Z (failure report"}, {}},
+      {"a line too long", [](MemoryBoard& b) { b.add_area(0, kA, entries(1, 40000)); },
+       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Line longer than 32766 characters"}, {}},
+      {"an entry too long", [](MemoryBoard& b) {
+         b.add_area(0, kA, crlf({"H1", "H2", "A.ZIP", M + std::string(20000, 'a'),
+                                 M + std::string(20000, 'b')}));
+       }, 255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Entry longer than 32766 characters"}, {}},
+      {"lines that end in LF alone", [](MemoryBoard& b) { b.add_area(0, kA, entries(131, 40, "\n")); },
+       0, {}, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 131 lines end in LF alone: "
+               "the board and LISTOMAT end a line at CR LF only"}},
+      {"lines that end in LF alone, too many for one line",
+       [](MemoryBoard& b) { b.add_area(0, kA, entries(1000, 40, "\n")); },
+       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Line longer than 32766 characters"},
+       {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 1000 lines end in LF alone"}},
+      {"a backup under the policy NO", [](MemoryBoard& b) {
+         two_areas(b);
+         b.config.backup_policy = "NO";
+       }, 3, {"File Area 1: C:\\FILES\\A\\FILE_LST.OLD: FILE_LST.OLD exists, and the backup "
+              "policy (item 12) is NO (backup-exists stop, exit status 3)"}, {}},
+      {"two areas in one directory under the policy NO", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         b.add_area(0, kA, kGood);
+         b.config.backup_policy = "NO";
+       }, 3, {"File Area 2: C:\\FILES\\A\\FILE_LST.OLD: FILE_LST.OLD exists"}, {}},
+      {"master header missing", [](MemoryBoard& b) {
+         two_areas(b);
+         b.config.master_header = "C:\\BBS\\NOHEAD.TXT";
+       }, 4, {"C:\\BBS\\NOHEAD.TXT: File not found (missing-information stop, exit status 4)"}, {}},
+      {"master list in a missing directory", [](MemoryBoard& b) {
+         two_areas(b);
+         b.config.master_list = "C:\\NOWHERE\\ALLFILES.TXT";
+       }, 4, {"C:\\NOWHERE\\ALLFILES.TXT: Path not found (missing-information stop"}, {}},
+      {"master list in a directory that may not be written", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.add_directory("C:\\LISTS");
+         b.fs.set_read_only("C:\\LISTS");
+         b.config.master_list = "C:\\LISTS\\ALLFILES.TXT";
+       }, 4, {"C:\\LISTS\\ALLFILES.TXT: Path/File access error (missing-information stop"}, {}},
+      {"master list that is an area's listing", [](MemoryBoard& b) {
+         two_areas(b);
+         b.config.master_list = kB + "SFFILES.BBS";
+       }, 4, {"C:\\FILES\\B\\SFFILES.BBS: The master list C:\\FILES\\B\\SFFILES.BBS is the same "
+              "file as C:\\FILES\\B\\SFFILES.BBS (missing-information stop, exit status 4)"}, {}},
+      {"a chunk file that is a directory", [](MemoryBoard& b) {
+         b.add_area(0, kA, entries(699, 100));
+         b.fs.add_directory("C:\\BBS\\LISTOMA2.TMP");
+       }, 255, {"C:\\BBS\\LISTOMA2.TMP: Path/File access error (failure report"}, {}},
+      {"missing CD-ROM listing", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         cdrom_area_2(b);
+         b.fs.add_directory("D:\\LISTS");
+       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: File not found (CD-ROM-listing stop, exit status 7)"}, {}},
+      {"CD-ROM not there", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         cdrom_area_2(b);
+       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: Path not found (CD-ROM-listing stop, exit status 7)"}, {}},
+      {"too many entries before a missing CD-ROM listing", [](MemoryBoard& b) {
+         b.add_area(0, kA, entries(700, 12));
+         cdrom_area_2(b);
+       }, 6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 files!",
+              "File Area 2: D:\\LISTS\\SFFILES.2: Path not found (CD-ROM-listing stop"}, {}},
+      {"base directory locked", two_areas, 75,
+       {"C:\\BBS: Locked by another run (another run holds the board, exit status 75)"}, {},
+       "listomat.cfg", "C:\\BBS"},
+      {"area file locked", two_areas, 75,
+       {"C:\\BBS\\SFFAREA.DAT: Locked by another run (another run holds the board, exit status 75)"},
+       {}, "listomat.cfg", "C:\\BBS\\SFFAREA.DAT"},
+      {"no configuration named", two_areas, 2,
+       {"No configuration file is named (no-configuration stop, exit status 2)"}, {}, "  "},
+      {"missing configuration", two_areas, 66,
+       {"C:\\BBS\\MISSING.CFG: The configuration file is missing (missing-configuration stop, "
+        "exit status 66)"}, {}, "missing.cfg"},
+      {"a configuration cut short", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.put("C:\\BBS\\SHORT.CFG", crlf({"one", "two", "3"}));
+       }, 255, {"C:\\BBS\\SHORT.CFG: Input past end of file (failure report"}, {}, "short.cfg"},
+      {"missing area file", [](MemoryBoard& b) {
+         two_areas(b);
+         b.config.data_directory = "C:\\DATA\\";
+       }, 66, {"C:\\DATA\\SFFAREA.DAT: The area file is missing (no-area-file stop, exit status 66)"}, {}},
+      {"an interrupted run's area, its listing in the backup", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.remove(kA + "SFFILES.BBS");
+         b.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"1", kA}));
+       }, 0, {}, {"File Area 1: C:\\BBS\\LISTOMAT.RUN: warning: an interrupted run left the area "
+                  "unfinished: the night first makes it whole"}},
+      {"an interrupted run's area, its listing nowhere", [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.remove(kB + "SFFILES.BBS");
+         b.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"2", kB}));
+       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: File not found (failure report"},
+       {"File Area 2: C:\\BBS\\LISTOMAT.RUN: warning: an interrupted run left the area"}},
+  };
+  for (const Case& c : cases) {
+    MemoryBoard board;
+    c.make(board);
+    board.prepare();
+    std::unique_ptr<Lock> held = c.locked != nullptr ? board.fs.lock(c.locked) : nullptr;
+    const auto before = files_of(board.fs);
+    const RunResult check = check_in_memory(board.fs, "\\BBS", c.tail, c.host);
+    EXPECT_EQ(files_of(board.fs), before) << c.name << ": the check changed the board";
+    EXPECT_EQ(check.status, c.status) << c.name << "\n" << check.log;
+    EXPECT_TRUE(appear_in_order(check.errors, c.problems)) << c.name;
+    EXPECT_TRUE(appear_in_order(check.warnings, c.warnings)) << c.name;
+    const std::string summary =
+        counted(static_cast<long>(c.problems.size()), "problem") + ", " +
+        counted(static_cast<long>(c.warnings.size()), "warning") + ": the night would " +
+        (c.status == 0 ? std::string("run clean.")
+                       : "end with exit status " + std::to_string(c.status) + ", the ");
+    EXPECT_NE(check.log.find(summary), std::string::npos) << c.name << "\n" << check.log;
+    const RunResult night = run_in_memory(board.fs, "\\BBS", c.tail, board.options);
+    EXPECT_EQ(night.status, check.status) << c.name << ": the night\n" << night.log;
+  }
+}
+
+// Where a directory has less room than the night writes in it, the check
+// says so: a new listing as large as the listing it replaces, beside it, and
+// the master list under its hidden name, as large as the night makes it.
+TEST(BoardCheck, TooLittleRoomIsAWarningThatNamesWhatTheNightWrites) {
+  MemoryBoard board;
+  two_areas(board);
+  board.prepare();
+  const CheckHost host{[](const std::string&) { return std::optional<std::uint64_t>(50); }, {}};
+  const RunResult check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+  ASSERT_EQ(check.status, 0) << check.log;
+  ASSERT_EQ(board.run().status, 0);
+  const auto room = [](const std::string& directory, std::size_t bytes, const char* what) {
+    return directory + ": warning: 50 bytes free, less than the " + std::to_string(bytes) +
+           " bytes the night writes here (" + what + ")\n";
+  };
+  EXPECT_EQ(check.warnings,
+            room("C:\\BBS", board.fs.get("C:\\BBS\\ALLFILES.TXT").size(), "the master list") +
+                room("C:\\FILES\\A", kGood.size(), "a new listing") +
+                room("C:\\FILES\\B", kGood.size(), "a new listing") +
+                "Check: 2 areas (2 to re-sort, 0 to copy, 0 to skip), no problems, 3 warnings: "
+                "the night would run clean.\n");
+}
+
+}  // namespace
+}  // namespace listomat::test
