@@ -182,6 +182,51 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
   }
 }
 
+// A check of the board on a terminal that could show the screen: plain
+// lines, with no screen drawn and the terminal's modes left as they were.
+TEST(ProgramOnATerminal, ACheckPrintsPlainLines) {
+  test::TempDir board;
+  board.write("BBS/LISTOMAT.CFG", test::ConfigItems{}.text());
+  board.write("BBS/HEADER.TXT", "Header\r\n");
+  board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
+  Pty pty(25, 80);
+  const termios before = pty.modes();
+  const std::string err_file = board.path() + "/err";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_addchdir_np(&files, (board.path() + "/BBS").c_str());
+  std::vector<std::string> words{LISTOMAT_BINARY, "--check", "-d", "C=" + board.path(),
+                                 "listomat.cfg"};
+  std::vector<std::string> environment{"LC_ALL=C.UTF-8", "TERM=xterm"};
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& e : environment) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&files);
+  std::string out;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
+  out += pty.read_some(0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(out,
+            "File Area 1: C:\\NOWHERE\\SFFILES.BBS: Path not found (failure report, exit status "
+            "255)\r\n"
+            "Check: 1 area (1 to re-sort, 0 to copy, 0 to skip), 1 problem, no warnings: the night "
+            "would end with exit status 255, the failure report.\r\n");
+  EXPECT_EQ(board.read("err"), "");
+  const termios after = pty.modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
 // The screen of a run under way: title, bars, window and progress.
 void run_screen(Console& c) {
   draw_title_block(c);

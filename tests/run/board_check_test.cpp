@@ -3,9 +3,16 @@
 // with the status the night would end with, and leaves every file of the
 // board byte for byte as it was. Each board is then run as a night, which
 // must end with that same status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <optional>
@@ -253,6 +260,139 @@ TEST(BoardCheck, TooLittleRoomIsAWarningThatNamesWhatTheNightWrites) {
                 room("C:\\FILES\\B", kGood.size(), "a new listing") +
                 "Check: 2 areas (2 to re-sort, 0 to copy, 0 to skip), no problems, 3 warnings: "
                 "the night would run clean.\n");
+}
+
+// --- The built program on boards in host directories ---------------------
+
+// Every name under `root` with what it is: for a file its bytes, size, file
+// number, mode and change times; a check must leave each of them as it was.
+std::map<std::string, std::string> host_files(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    std::string what = std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " " +
+                       std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec) +
+                       " " + std::to_string(st.st_mtime) + " " + std::to_string(st.st_ctim.tv_nsec);
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      what += " " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    files[entry.path().lexically_relative(root).string()] = what;
+  }
+  return files;
+}
+
+// A board of a re-sorted area 1 and a CD-ROM area 2 whose listing lies on
+// drive D:, each way of breaking it checked by the built program and then
+// run as a night.
+TEST(BoardCheckProgram, TheCheckEndsAsTheNightWouldAndChangesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    bool cdrom_mounted;
+    int status;
+    std::vector<std::string> out;  // in order on standard output
+  } cases[] = {
+      {"a clean board", [](const TempDir&) {}, true, 0,
+       {"Check: 2 areas (1 to re-sort, 1 to copy, 0 to skip), no problems, no warnings: the night "
+        "would run clean.\n",
+        "LISTOMAT check ends: exit status 0; 0 problems, 0 warnings; "}},
+      {"two host names of the listing",
+       [](const TempDir& d) { d.write("FILES/A/sffiles.bbs", kGood); }, true, 255,
+       {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: File has several host names (failure report, "
+        "exit status 255)\n"}},
+      {"the CD-ROM not mounted", [](const TempDir&) {}, false, 7,
+       {"D:\\: warning: the drive's directory ", " is not there: the night finds no file on it\n",
+        "File Area 2: D:\\LISTS\\SFFILES.2: ", " (CD-ROM-listing stop, exit status 7)\n",
+        "the night would end with exit status 7, the CD-ROM-listing stop.\n",
+        "LISTOMAT check ends: exit status 7; 1 problem, 1 warning; "}},
+  };
+  for (const auto& c : cases) {
+    TempDir board;
+    ConfigItems config;
+    config.first_cdrom = config.last_cdrom = "2";
+    config.cdrom_directory = "D:\\LISTS\\";
+    board.write("BBS/LISTOMAT.CFG", config.text());
+    board.write("BBS/HEADER.TXT", "Header\r\n");
+    board.write("BBS/SFFAREA.DAT", area_record(0, "C:\\FILES\\A\\") + area_record(0, "D:\\"));
+    board.write("FILES/A/SFFILES.BBS", kGood);
+    board.write("CDROM/LISTS/SFFILES.2", kGood);
+    c.make(board);
+    const std::vector<std::string> args{
+        "-d", "C=" + board.path(), "-d",
+        "D=" + board.path() + (c.cdrom_mounted ? "/CDROM" : "/NOCDROM"), "listomat.cfg"};
+    std::vector<std::string> check_args{"--check"};
+    check_args.insert(check_args.end(), args.begin(), args.end());
+    const auto before = host_files(board.path());
+    const ProcessResult check = run_binary(check_args, board.path() + "/BBS");
+    EXPECT_EQ(host_files(board.path()), before) << c.name << ": the check changed the board";
+    EXPECT_EQ(check.status, c.status) << c.name << "\n" << check.out << check.err;
+    EXPECT_EQ(check.out.find(" LISTOMAT 2.0 checks the board in C:\\BBS\n"), 19u) << check.out;
+    EXPECT_TRUE(appear_in_order(check.out, c.out)) << c.name;
+    EXPECT_EQ(check.err, "") << c.name;
+    const ProcessResult night = run_binary(args, board.path() + "/BBS");
+    EXPECT_EQ(night.status, check.status) << c.name << ": the night\n" << night.out << night.err;
+    // A night that meets the CD-ROM-listing stop has sorted the area before it.
+    EXPECT_EQ(board.exists("FILES/A/FILE_LST.OLD"), c.status == 0 || c.status == 7) << c.name;
+  }
+}
+
+// Another process holding a lock of the run: the check sees it, says so,
+// and leaves it held; the night then ends as the check said.
+TEST(BoardCheckProgram, ALockAnotherRunHoldsIsSeenAndLeftAlone) {
+  for (const char* locked : {"BBS", "BBS/SFFAREA.DAT"}) {
+    TempDir board;
+    board.write("BBS/LISTOMAT.CFG", ConfigItems{}.text());
+    board.write("BBS/HEADER.TXT", "Header\r\n");
+    board.write("BBS/SFFAREA.DAT", area_record(0, "C:\\FILES\\A\\"));
+    board.write("FILES/A/SFFILES.BBS", kGood);
+    const int fd = ::open((board.path() + "/" + locked).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::vector<std::string> args{"-d", "C=" + board.path(), "listomat.cfg"};
+    const ProcessResult check = run_binary({"-n", args[0], args[1], args[2]}, board.path() + "/BBS");
+    EXPECT_EQ(check.status, 75) << locked << "\n" << check.out;
+    std::string name = std::string("C:\\") + locked;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    EXPECT_NE(check.out.find(name + ": Locked by another run (another run holds the board, exit "
+                                    "status 75)\n"),
+              std::string::npos)
+        << locked << "\n" << check.out;
+    EXPECT_EQ(run_binary(args, board.path() + "/BBS").status, 75) << locked;
+    EXPECT_EQ(board.read("FILES/A/SFFILES.BBS"), kGood) << locked;
+    ::close(fd);
+    EXPECT_EQ(run_binary({"--check", args[0], args[1], args[2]}, board.path() + "/BBS").status, 0)
+        << locked << ": the lock goes with its holder";
+  }
+}
+
+// A check's log keeps the night's ways: --log=summary keeps the first and
+// last lines and what the operator must read.
+TEST(BoardCheckProgram, ASummaryLogKeepsTheProblemsAndWarnings) {
+  TempDir board;
+  board.write("BBS/LISTOMAT.CFG", ConfigItems{}.text());
+  board.write("BBS/HEADER.TXT", "Header\r\n");
+  board.write("BBS/SFFAREA.DAT", area_record(0, "C:\\FILES\\A\\") +
+                                     area_record(0, "C:\\FILES\\B\\"));
+  board.write("FILES/A/SFFILES.BBS", entries(3, 20, "\n"));
+  const std::vector<std::string> args{"--check", "--log=summary", "-d", "C=" + board.path(),
+                                      "listomat.cfg"};
+  const ProcessResult check = run_binary(args, board.path() + "/BBS");
+  EXPECT_EQ(check.status, 255);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = check.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(check.out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 5u) << check.out;
+  EXPECT_NE(lines[0].find(" LISTOMAT 2.0 checks the board in C:\\BBS"), std::string::npos);
+  EXPECT_EQ(lines[1].rfind("File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 3 lines end in LF alone", 0),
+            0u);
+  EXPECT_EQ(lines[2], "File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path not found (failure report, "
+                      "exit status 255)");
+  EXPECT_EQ(lines[3].rfind("Check: 2 areas", 0), 0u);
+  EXPECT_NE(lines[4].find(" LISTOMAT check ends: exit status 255; 1 problem, 1 warning; "),
+            std::string::npos);
 }
 
 }  // namespace
