@@ -197,4 +197,44 @@ TEST_F(SampleBoard, MasterListHoldsTheAreasInOrder) {
             master.end());
 }
 
+// The setup's try before the first night: listomat --check on a fresh copy
+// of the sample board finds nothing wrong and leaves every file as it was.
+TEST(SampleBoardCheck, PassesAndChangesNothing) {
+  const fs::path board = fs::path(LISTOMAT_BUILD_DIR) / "sample-check";
+  std::error_code ec;
+  fs::remove_all(board, ec);
+  fs::copy(kRepoBoard, board, fs::copy_options::recursive);
+  const std::string build = LISTOMAT_BUILD_DIR;
+  ASSERT_EQ(std::system(("'" + build + "/tools/listomat-areas' '" + board.string() +
+                         "/BBS/AREAS.TXT' '" + board.string() + "/BBS/SFFAREA.DAT' >/dev/null")
+                            .c_str()),
+            0);
+  const auto files = [&board] {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(board)) {
+      all.push_back(entry.path().string() + " " +
+                    std::to_string(fs::last_write_time(entry).time_since_epoch().count()) +
+                    (entry.is_regular_file() ? " " + slurp(entry.path().string()) : ""));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const auto before = files();
+  const std::string command = "cd '" + board.string() + "/BBS' && '" + build +
+                              "/listomat' --check -d 'C=" + board.string() + "' LISTOMAT.CFG 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buf[4096];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, got);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("Check: 6 areas (3 to re-sort, 2 to copy, 1 to skip), no problems, no "
+                        "warnings: the night would run clean.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(files(), before) << "the check changed the board";
+  fs::remove_all(board, ec);
+}
+
 }  // namespace
