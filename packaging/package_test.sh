@@ -5,7 +5,8 @@
 #     libraries the installed binaries need (objdump -p, resolved by ldd and
 #     dpkg -S); /var/log/listomat and the conffile /etc/logrotate.d/listomat
 #     are there, and no unit of the package is enabled;
-#   - the manual page's cron line (the README's is the same line) runs the
+#   - the manual page's check line tries the sample board as a board user,
+#     and its cron line (the README's is the same line) runs the
 #     sample board as a board user bbs, into the log root made for it, then
 #     again after a forced rotation of the installed logrotate file, into
 #     the new log; without that log it cannot start and says so on standard
@@ -158,6 +159,28 @@ night_as() { # USER NIGHTS
   [ "$nights" = "$2" ] || fault "after the run as $1 the log holds $nights normal ends, not $2"
 }
 
+# The manual page's check line (the README's is the same), as the board's
+# user before the first night: the sample board would run clean, and the
+# check leaves every file of it as it was.
+try_the_board() {
+  local check readme before
+  check=$(man_lines '^\. /etc/listomat/bbs.conf .* --check ')
+  readme=$(grep '^ *\. /etc/listomat/bbs.conf .* --check ' /usr/share/doc/listomat/README.md |
+             sed 's/^ *//' || true)
+  if [ "$(wc -l <<<"$check")" -ne 1 ] || [ "$check" != "$readme" ]; then
+    fault "the manual page's check line and the README's are not one each and alike:
+$check
+$readme"
+    return
+  fi
+  before=$(find /srv/bbs -printf '%p %s %T@ %i %m\n' | sort)
+  as_cron bbs "$check" || fault "the check line run as bbs ends with $?: $(cat "$tmp/out")"
+  grep -q 'the night would run clean' "$tmp/out" ||
+    fault "the check line run as bbs does not say the night would run clean: $(cat "$tmp/out")"
+  [ "$(find /srv/bbs -printf '%p %s %T@ %i %m\n' | sort)" = "$before" ] ||
+    fault "the check line run as bbs changed the board"
+}
+
 check_cron_line() {
   local readme install_log owner
   command=$(man_lines '^0 3 \* \* \* ')
@@ -184,6 +207,7 @@ $install_log"
   install -D -m 644 /usr/share/doc/listomat/examples/board.conf /etc/listomat/bbs.conf
   make_dir /mnt/cdrom
 
+  try_the_board
   if as_cron bbs "$command" || [ -e "$log" ] || ! grep -q "$log" "$tmp/out"; then
     fault "without its log the board user's cron line does not fail naming it on standard error: $(cat "$tmp/out")"
   fi

@@ -25,7 +25,7 @@ namespace listomat {
 namespace {
 
 // A display that shows nothing: what the night's steps print while the
-// check uses them (reading, spilling) is no part of the check's report.
+// check uses them (reading, spilling) stays out of the check's report.
 class NoDisplay final : public Display {
  public:
   void on_clear(const Screen&) override {}
