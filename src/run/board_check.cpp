@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <utility>
 
@@ -99,28 +98,6 @@ std::uint64_t title_bytes() {
   return 19 + std::strlen(kAttributionLine) + 2 + 13 + std::strlen(kVersionLine) + 2 + 2;
 }
 
-// What the night writes in one directory: a new listing beside the old one
-// (the largest, when areas share the directory), the chunk files of the
-// largest listing sorted in two, and the master list under its hidden name.
-struct Need {
-  std::uint64_t listing = 0;
-  std::uint64_t chunks = 0;
-  std::uint64_t master = 0;
-
-  std::uint64_t total() const { return listing + chunks + master; }
-  std::string what() const {
-    std::string text;
-    for (const auto& [bytes, name] : {std::pair{listing, "a new listing"},
-                                      std::pair{chunks, "the chunk files"},
-                                      std::pair{master, "the master list"}}) {
-      if (bytes == 0) continue;
-      if (!text.empty()) text += ", ";
-      text += name;
-    }
-    return text;
-  }
-};
-
 class BoardCheck {
  public:
   BoardCheck(RunState& state, const CheckHost& host, const CheckReport& report)
@@ -142,7 +119,7 @@ class BoardCheck {
   void check_listing(const Area& area);
   std::string file_to_sort(AreaWork& work, FileInfo& found);
   void check_new_listing(AreaWork& work, const FileInfo& listing);
-  void check_backup_policy(AreaWork& work);
+  bool check_backup_policy(AreaWork& work);
   void load_as_the_night(AreaWork& work, std::string bytes);
   void check_cdrom(const Area& area);
   void check_master_start();
@@ -170,7 +147,7 @@ class BoardCheck {
   bool chunks_checked_ = false;
   std::vector<std::string> moved_;     // listings the night moves aside, in order
   std::vector<std::string> put_back_;  // missing listings the night first puts back
-  std::map<std::string, Need> needs_;  // by DOS directory
+  NightRoom room_;  // what the night writes, and where
 };
 
 template <typename Steps>
@@ -329,7 +306,7 @@ void BoardCheck::check_listing(const Area& area) {
   }
   if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
   attempt(area.number, listing, [&] { check_new_listing(work, found); });
-  check_backup_policy(work);
+  const bool backup = check_backup_policy(work);
   std::string bytes;
   if (!attempt(area.number, listing, [&] {
         ch_.open(channel::kWhole, source, ChannelMode::Read);
@@ -340,8 +317,7 @@ void BoardCheck::check_listing(const Area& area) {
     return;
   }
   warn_of_line_feeds(area.number, listing, bytes, true);
-  Need& here = needs_[directory_of(listing)];
-  here.listing = std::max<std::uint64_t>(here.listing, bytes.size());
+  room_.new_listing(directory_of(listing), bytes.size(), backup);
   load_as_the_night(work, std::move(bytes));
 }
 
@@ -372,17 +348,18 @@ void BoardCheck::check_new_listing(AreaWork& work, const FileInfo& listing) {
   }
 }
 
-// Under the policy NO, a backup that is there when the listing moves aside
-// stops the night: one left by an earlier night, or the one an earlier area
-// in the same directory made this night.
-void BoardCheck::check_backup_policy(AreaWork& work) {
+// Whether a backup is there when the listing moves aside: one left by an
+// earlier night, or the one an earlier area in the same directory made
+// this night. Under the policy NO it stops the night.
+bool BoardCheck::check_backup_policy(AreaWork& work) {
   const std::string listing = dos(work.names.listing);
-  const bool moved_before = std::find(moved_.begin(), moved_.end(), listing) != moved_.end();
+  bool there = std::find(moved_.begin(), moved_.end(), listing) != moved_.end();
   moved_.push_back(listing);
-  if (!settings_.keep_old_backups) return;
   attempt(work.area.number, dos(work.names.backup), [&] {
-    if (moved_before || ch_.exists(work.names.backup)) throw Stop(StopKind::BackupExists);
+    there = there || ch_.exists(work.names.backup);
+    if (there && settings_.keep_old_backups) throw Stop(StopKind::BackupExists);
   });
+  return there;
 }
 
 // The listing loaded into a real entry table as the night loads it, its
@@ -398,8 +375,7 @@ void BoardCheck::load_as_the_night(AreaWork& work, std::string bytes) {
   ch_.discard(channel::kBackup);
   if (!loaded) return;
   if (table.spills > 0) {
-    Need& base = needs_[directory_of(dos(settings_.chunk_files[0]))];
-    base.chunks = std::max<std::uint64_t>(base.chunks, bytes.size());
+    room_.chunk_files(directory_of(dos(settings_.chunk_files[0])), bytes.size());
     if (!std::exchange(chunks_checked_, true)) {
       for (const std::string& chunk : settings_.chunk_files) check_own_file(chunk);
     }
@@ -408,7 +384,7 @@ void BoardCheck::load_as_the_night(AreaWork& work, std::string bytes) {
   const std::string text =
       MasterList::lay_out_listing(ch_, channel::kListing, master_.header_lines);
   ch_.discard(channel::kListing);
-  needs_[directory_of(dos(master_.path))].master += text.size();
+  room_.master_list(directory_of(dos(master_.path)), text.size());
 }
 
 // A CD-ROM area: its listing opened before the master list is started, then
@@ -430,7 +406,7 @@ void BoardCheck::check_cdrom(const Area& area) {
       failures_make_stop(StopKind::CdromListing, [&] {
         bytes = read_bytes(ch_, channel::kCdromListing);
         ch_.open_copy(channel::kWhole, given, bytes);
-        needs_[directory_of(dos(master_.path))].master += copied_bytes(ch_, channel::kWhole);
+        room_.master_list(directory_of(dos(master_.path)), copied_bytes(ch_, channel::kWhole));
       }, digits);
     });
   }
@@ -450,18 +426,18 @@ void BoardCheck::check_master_start() {
                        [&] { ch_.free_hidden_name(master_.path, "lmtmp"); });
   });
   if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
-  Need& master = needs_[directory_of(path)];
-  master.master += title_bytes();
+  std::uint64_t bytes = title_bytes();
   attempt(0, dos(master_.header_file), [&] {
     failures_make_stop(StopKind::MissingInformation, [&] {
       ch_.open(channel::kMasterHeader, master_.header_file, ChannelMode::Read);
       std::string line;
       while (!ch_.at_end(channel::kMasterHeader)) {
         ch_.read_line(channel::kMasterHeader, line);
-        master.master += line.size() + 2;
+        bytes += line.size() + 2;
       }
     });
   });
+  room_.master_list(directory_of(path), bytes);
   ch_.discard(channel::kMasterHeader);
   if (!named) return;
   attempt(0, path, [&] {
@@ -484,16 +460,14 @@ void BoardCheck::check_own_file(const std::string& path) {
   });
 }
 
-// Each directory the night writes in must have room for what it writes
-// there, each file whole beside the one it replaces.
+// Each file system the night writes on must have room for what it writes
+// there (see night_room.h).
 void BoardCheck::check_free_space() {
-  if (!host_.free_space) return;
-  for (const auto& [directory, need] : needs_) {
-    const std::optional<std::uint64_t> free = host_.free_space(directory);
-    if (!free || *free >= need.total()) continue;
-    warn(0, directory,
-         std::to_string(*free) + " bytes free, less than the " + std::to_string(need.total()) +
-             " bytes the night writes here (" + need.what() + ")");
+  if (!host_.room) return;
+  for (const NightRoom::Shortfall& s : room_.shortfalls(host_.room, host_.areas_in_flight)) {
+    warn(0, s.directory,
+         std::to_string(s.free) + " bytes free, less than the " + std::to_string(s.needed) +
+             " bytes the night writes on its file system (" + s.what + ")");
   }
 }
 

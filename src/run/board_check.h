@@ -22,6 +22,7 @@
 
 #include "board/stop.h"
 #include "io/dos_error.h"
+#include "run/night_room.h"
 #include "run/run_state.h"
 
 namespace listomat {
@@ -41,9 +42,11 @@ struct CheckFinding {
 
 // What the check learns of the host beside the board's files.
 struct CheckHost {
-  // The bytes free in a DOS directory ("C:\BBS"), as df shows them; nothing
-  // when they cannot be told (no warning is given then).
-  std::function<std::optional<std::uint64_t>(const std::string& directory)> free_space;
+  // The room of a DOS directory's file system; without it, or where it
+  // cannot be told, no warning of room is given.
+  RoomOf room;
+  // The areas the night has in flight at once (prepared ahead and in turn).
+  int areas_in_flight = 1;
   // Drives of the drive map whose host directory is not there: letter and
   // directory.
   std::vector<std::pair<char, std::string>> missing_drives;

@@ -145,7 +145,13 @@ std::string summary_line(const CheckCounts& counts, const CheckTally& tally) {
   }
   line += counted(tally.outcome.problems, "problem") + ", " +
           counted(tally.outcome.warnings, "warning") + ": ";
-  if (tally.status == kExitNormal) return line + "the night would run clean.";
+  if (tally.status == kExitNormal && tally.outcome.warnings == 0) {
+    return line + "the night would run clean.";
+  }
+  if (tally.status == kExitNormal) {
+    return line + "nothing would stop the night (exit status 0), but mind the " +
+           (tally.outcome.warnings == 1 ? "warning" : "warnings") + " above.";
+  }
   return line + "the night would end with exit status " + std::to_string(tally.status) +
          ", the " + tally.ending + ".";
 }

@@ -32,6 +32,9 @@ namespace {
 
 Console* g_console = nullptr;
 
+// The re-sorted areas a night prepares ahead of their turn.
+constexpr int kAreasAhead = 7;
+
 void restore_terminal() {
   if (g_console != nullptr) g_console->restore();
 }
@@ -181,7 +184,7 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
     // order. Seven areas ahead keep four threads busy while the run's own
     // thread takes the turns.
     RunOptions options;
-    options.areas_ahead = 7;
+    options.areas_ahead = kAreasAhead;
     options.preparing_threads = 4;
     const int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
     last_line = ending_line(outcome, status);
@@ -190,23 +193,30 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
 }
 
 // What a check learns of the host: the drives whose directory is not there,
-// and the bytes free in a DOS directory, as df shows them (Avail).
+// and the room of a DOS directory's file system: the bytes free as df shows
+// them (Avail), and its device.
 CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
   CheckHost facts;
   for (const auto& [letter, directory] : drives.drives()) {
     struct stat st {};
     if (::stat(directory.c_str(), &st) != 0) facts.missing_drives.emplace_back(letter, directory);
   }
-  facts.free_space = [&host](const std::string& directory) -> std::optional<std::uint64_t> {
+  facts.room = [&host](const std::string& directory) -> std::optional<Room> {
     try {
       const std::string dos = directory.back() == '\\' ? directory : directory + "\\";
+      const std::string where = host.locate(dos).host_path();
       struct statvfs room {};
-      if (::statvfs(host.locate(dos).host_path().c_str(), &room) != 0) return std::nullopt;
-      return static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+      struct stat st {};
+      if (::statvfs(where.c_str(), &room) != 0 || ::stat(where.c_str(), &st) != 0) {
+        return std::nullopt;
+      }
+      return Room{static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize,
+                  static_cast<std::uint64_t>(st.st_dev)};
     } catch (const std::exception&) {
       return std::nullopt;
     }
   };
+  facts.areas_in_flight = kAreasAhead + 1;
   return facts;
 }
 

@@ -69,7 +69,7 @@ void cdrom_area_2(MemoryBoard& b) {
   b.records += area_record(0, "D:\\DISC\\");
 }
 
-std::optional<std::uint64_t> much_room(const std::string&) { return 1ull << 40; }
+std::optional<Room> much_room(const std::string&) { return Room{1ull << 40, 1}; }
 
 struct Case {
   const char* name;
@@ -92,7 +92,7 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.fs.put("D:\\LISTS\\SFFILES.2", kGood);
          b.add_area(500, "C:\\SYSOP\\");  // skipped: no listing needed
          b.add_area(0, kB, kGood);
-       }, 0, {}, {}, "listomat.cfg", nullptr, CheckHost{much_room, {}}},
+       }, 0, {}, {}, "listomat.cfg", nullptr, CheckHost{much_room, 8, {}}},
       {"699 entries, in two chunks", [](MemoryBoard& b) { b.add_area(0, kA, entries(699, 100)); },
        0, {}, {}},
       {"a listing shorter than its header lines",
@@ -228,38 +228,68 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
     EXPECT_EQ(check.status, c.status) << c.name << "\n" << check.log;
     EXPECT_TRUE(appear_in_order(check.errors, c.problems)) << c.name;
     EXPECT_TRUE(appear_in_order(check.warnings, c.warnings)) << c.name;
-    const std::string summary =
-        counted(static_cast<long>(c.problems.size()), "problem") + ", " +
-        counted(static_cast<long>(c.warnings.size()), "warning") + ": the night would " +
-        (c.status == 0 ? std::string("run clean.")
-                       : "end with exit status " + std::to_string(c.status) + ", the ");
+    const std::string verdict =
+        c.status != 0        ? "the night would end with exit status " + std::to_string(c.status)
+        : c.warnings.empty() ? "the night would run clean."
+                             : "nothing would stop the night (exit status 0), but mind the warning";
+    const std::string summary = counted(static_cast<long>(c.problems.size()), "problem") + ", " +
+                                counted(static_cast<long>(c.warnings.size()), "warning") + ": " +
+                                verdict;
     EXPECT_NE(check.log.find(summary), std::string::npos) << c.name << "\n" << check.log;
     const RunResult night = run_in_memory(board.fs, "\\BBS", c.tail, board.options);
     EXPECT_EQ(night.status, check.status) << c.name << ": the night\n" << night.log;
   }
 }
 
-// Where a directory has less room than the night writes in it, the check
-// says so: a new listing as large as the listing it replaces, beside it, and
-// the master list under its hidden name, as large as the night makes it.
-TEST(BoardCheck, TooLittleRoomIsAWarningThatNamesWhatTheNightWrites) {
+// Where a file system has less room than the night takes there, the check
+// says so: each new listing beside its listing (of those beside last
+// night's backup, only the areas in flight at once) and the whole master
+// list, as large as the night makes it. A is on a later night, B on its
+// first; every directory but B's lies on file system 1.
+TEST(BoardCheck, TooLittleRoomIsAWarningThatNamesWhatTheNightTakes) {
   MemoryBoard board;
   two_areas(board);
+  board.add_area(0, "C:\\FILES\\C\\", kGood);
+  board.fs.put("C:\\FILES\\C\\FILE_LST.OLD", kGood);
   board.prepare();
-  const CheckHost host{[](const std::string&) { return std::optional<std::uint64_t>(50); }, {}};
-  const RunResult check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
-  ASSERT_EQ(check.status, 0) << check.log;
-  ASSERT_EQ(board.run().status, 0);
-  const auto room = [](const std::string& directory, std::size_t bytes, const char* what) {
-    return directory + ": warning: 50 bytes free, less than the " + std::to_string(bytes) +
-           " bytes the night writes here (" + what + ")\n";
+  const auto night = board.fs.clone();
+  ASSERT_EQ(run_in_memory(*night, "\\BBS", "listomat.cfg").status, 0);
+  const std::uint64_t master = night->get("C:\\BBS\\ALLFILES.TXT").size();
+  const std::uint64_t listing = kGood.size();
+  const struct {
+    const char* name;
+    std::uint64_t free;
+    int in_flight;
+    bool apart;  // B's directory on a file system of its own
+    std::string warnings;
+  } cases[] = {
+      {"one area in flight", master + 2 * listing - 1, 1, false,
+       "C:\\FILES\\A: warning: " + std::to_string(master + 2 * listing - 1) +
+           " bytes free, less than the " + std::to_string(master + 2 * listing) +
+           " bytes the night writes on its file system (3 new listings, the master list)\n"},
+      {"room for exactly that", master + 2 * listing, 1, false, ""},
+      {"two areas in flight", master + 2 * listing, 2, false,
+       "C:\\FILES\\A: warning: " + std::to_string(master + 2 * listing) +
+           " bytes free, less than the " + std::to_string(master + 3 * listing) +
+           " bytes the night writes on its file system (3 new listings, the master list)\n"},
+      {"B apart", listing - 1, 1, true,
+       "C:\\FILES\\A: warning: " + std::to_string(listing - 1) + " bytes free, less than the " +
+           std::to_string(master + listing) +
+           " bytes the night writes on its file system (2 new listings, the master list)\n"
+           "C:\\FILES\\B: warning: " + std::to_string(listing - 1) + " bytes free, less than the " +
+           std::to_string(listing) + " bytes the night writes on its file system (1 new listing)\n"},
   };
-  EXPECT_EQ(check.warnings,
-            room("C:\\BBS", board.fs.get("C:\\BBS\\ALLFILES.TXT").size(), "the master list") +
-                room("C:\\FILES\\A", kGood.size(), "a new listing") +
-                room("C:\\FILES\\B", kGood.size(), "a new listing") +
-                "Check: 2 areas (2 to re-sort, 0 to copy, 0 to skip), no problems, 3 warnings: "
-                "the night would run clean.\n");
+  for (const auto& c : cases) {
+    CheckHost host;
+    host.room = [&c](const std::string& directory) {
+      return std::optional<Room>(Room{c.free, c.apart && directory == "C:\\FILES\\B" ? 2u : 1u});
+    };
+    host.areas_in_flight = c.in_flight;
+    const RunResult check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+    EXPECT_EQ(check.status, 0) << c.name << "\n" << check.log;
+    const std::size_t summary = check.warnings.find("Check: ");
+    EXPECT_EQ(check.warnings.substr(0, summary), c.warnings) << c.name;
+  }
 }
 
 // --- The built program on boards in host directories ---------------------
