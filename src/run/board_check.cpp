@@ -106,6 +106,9 @@ class BoardCheck {
   CheckCounts run() {
     if (start()) {
       walk();
+      // The night closes the area file at its end.
+      attempt(0, dos(state_.config.data_directory + "SFFAREA.DAT"),
+              [&] { ch_.close(channel::kAreaFile); });
       check_free_space();
     }
     return counts_;
@@ -407,6 +410,7 @@ void BoardCheck::check_cdrom(const Area& area) {
         bytes = read_bytes(ch_, channel::kCdromListing);
         ch_.open_copy(channel::kWhole, given, bytes);
         room_.master_list(directory_of(dos(master_.path)), copied_bytes(ch_, channel::kWhole));
+        ch_.close(channel::kCdromListing);
       }, digits);
     });
   }
@@ -435,6 +439,7 @@ void BoardCheck::check_master_start() {
         ch_.read_line(channel::kMasterHeader, line);
         bytes += line.size() + 2;
       }
+      ch_.close(channel::kMasterHeader);
     });
   });
   room_.master_list(directory_of(path), bytes);

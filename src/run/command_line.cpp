@@ -102,8 +102,8 @@ Options:
   -n, --check        try the board: read everything a night would read and
                      report each problem that would stop or fail the night,
                      and each warning; write, move and remove nothing. Exit
-                     status 0 when the night would run clean, else the one
-                     the night would end with
+                     status 0 when nothing would stop or fail the night,
+                     else the one the night would end with
       --log=summary  a log of only its first and last lines, every warning
                      and error, and the area a stop or failure came in;
                      --log=full (the default) logs every line

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace listomat::test {
 namespace {
@@ -180,6 +181,21 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.add_area(0, kA, kGood);
          cdrom_area_2(b);
        }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: Path not found (CD-ROM-listing stop, exit status 7)"}, {}},
+      {"a CD-ROM listing with a line too long", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         cdrom_area_2(b);
+         b.fs.add_directory("D:\\LISTS");
+         b.fs.put("D:\\LISTS\\SFFILES.2", entries(1, 40000));
+       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: Line longer than 32766 characters (CD-ROM-listing "
+              "stop, exit status 7)"}, {}},
+      {"a CD-ROM listing whose lines end in LF alone", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         cdrom_area_2(b);
+         b.fs.add_directory("D:\\LISTS");
+         b.fs.put("D:\\LISTS\\SFFILES.2", entries(3, 40, "\n"));
+       }, 0, {}, {"File Area 2: D:\\LISTS\\SFFILES.2: warning: 3 lines end in LF alone: the board "
+                  "and LISTOMAT end a line at CR LF only, so these lines run together (write it "
+                  "with CR LF)"}},
       {"too many entries before a missing CD-ROM listing", [](MemoryBoard& b) {
          b.add_area(0, kA, entries(700, 12));
          cdrom_area_2(b);
@@ -289,6 +305,46 @@ TEST(BoardCheck, TooLittleRoomIsAWarningThatNamesWhatTheNightTakes) {
     EXPECT_EQ(check.status, 0) << c.name << "\n" << check.log;
     const std::size_t summary = check.warnings.find("Check: ");
     EXPECT_EQ(check.warnings.substr(0, summary), c.warnings) << c.name;
+  }
+}
+
+// A file operation of the check that fails, whichever it is and every time
+// it is made (a disk that cannot read a file, a directory that cannot be
+// looked at), is a problem the check reports with the failure's message:
+// never a clean bill, and never a change to the board.
+TEST(BoardCheck, AnyOperationThatFailsIsAProblemAndChangesNothing) {
+  MemoryBoard board;
+  two_areas(board);
+  board.add_area(0, "C:\\FILES\\BIG\\", entries(699, 100));
+  cdrom_area_2(board);
+  board.fs.add_directory("D:\\LISTS");
+  board.fs.put("D:\\LISTS\\SFFILES.4", kGood);
+  board.config.first_cdrom = board.config.last_cdrom = "4";
+  board.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"1", kA}));
+  board.prepare();
+  const auto before = files_of(board.fs);
+  std::vector<std::string> operations;
+  FaultyFileSystem counting(board.fs);
+  counting.set_hook([&](long, const std::string& what) {
+    if (std::find(operations.begin(), operations.end(), what) == operations.end()) {
+      operations.push_back(what);
+    }
+  });
+  ASSERT_EQ(check_in_memory(counting, "\\BBS", "listomat.cfg").status, 0);
+  ASSERT_GT(operations.size(), 20u);
+  for (const std::string& failing : operations) {
+    // The master list's start-up check leaves a name of an area that cannot
+    // be looked at to the area's turn, as the night does; the CD-ROM
+    // listing's directory is looked at nowhere else.
+    if (failing == "stat D:\\LISTS\\") continue;
+    FaultyFileSystem faulty(board.fs);
+    faulty.set_hook([&](long, const std::string& what) {
+      if (what == failing) throw DosError(DosFailure::DiskNotReady);
+    });
+    const RunResult check = check_in_memory(faulty, "\\BBS", "listomat.cfg");
+    EXPECT_NE(check.status, 0) << failing << "\n" << check.log;
+    EXPECT_NE(check.errors.find("Disk not ready"), std::string::npos) << failing << "\n" << check.log;
+    EXPECT_EQ(files_of(board.fs), before) << failing;
   }
 }
 
