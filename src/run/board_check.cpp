@@ -93,7 +93,8 @@ std::uint64_t copied_bytes(Channels& ch, int channel) {
   return size;
 }
 
-// The title block at the top of the master list.
+// The title block at the top of the master list, as its start writes it:
+// the attribution indented 19 columns, the version 13, an empty line.
 std::uint64_t title_bytes() {
   return 19 + std::strlen(kAttributionLine) + 2 + 13 + std::strlen(kVersionLine) + 2 + 2;
 }
