@@ -8,6 +8,9 @@
 // written under a hidden name, flushed, and moved over its own name only when
 // its channel is closed, then its directory is flushed; so no half-written
 // file is ever found under a name, whatever happens to the run or the machine.
+//
+// A Channels object is used from one thread only: each area prepared ahead
+// has its own, over the one file system.
 #pragma once
 
 #include <array>
@@ -113,7 +116,7 @@ class Channels {
   bool at_end(int channel);
   // One line without its line end; "Input past end of file" at the end.
   std::string read_line(int channel);
-  // The same into `line`, whose room is used again.
+  // The same into `line`, whose buffer is used again.
   void read_line(int channel, std::string& line);
   // The bytes of a channel opened on a copy (open_copy) from which nothing
   // has been read yet; else nothing.

@@ -155,13 +155,13 @@ HostNames::Directory HostNames::locate_directory(const std::string& path) {
   check_drive(path);
   const std::string key = ascii_upper(path);
   if (tuning().directories) {
-    const MutexLock held(mutex_);
+    const MutexLock lock(mutex_);
     if (const Directory* known = directories_.find(key)) return *known;
   }
   Directory dir = find_directory(path);
   // The root of a drive with nothing on it is looked for again next time.
   if (dir.id == FileId{}) return dir;
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   directories_.put(key, dir);
   return dir;
 }
@@ -177,13 +177,13 @@ HostNames::Named HostNames::named(const std::string& path, std::size_t slash) {
   }
   n.dos_name = ascii_upper(component);
   n.key = n.dir.host + '/' + n.dos_name;
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   if (const std::string* known = spellings_.find(n.key)) n.name = *known;
   return n;
 }
 
 void HostNames::remember_spelling(const std::string& key, const std::string& name) {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   spellings_.put(key, name);
 }
 

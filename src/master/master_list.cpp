@@ -19,7 +19,7 @@ namespace {
 
 // The master list's text of bytes that are all plain lines, each ended by
 // CR LF and holding no CR, LF, NUL or Ctrl-Z, as the run writes listings:
-// each line as a channel would read it, found with a look for CR and LF
+// each line as a channel would read it, found by a search for CR and LF
 // only; `markers` continuation markers among them. False, with `text` as it
 // came, when the bytes are anything else.
 bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t markers,
@@ -30,7 +30,7 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t 
     return false;
   }
   const std::size_t line_feeds = count_byte(bytes, '\n');
-  // Written in place: the room of the longest text these bytes can give,
+  // Written in place: a buffer the size of the longest text these bytes can give,
   // cut down to what they gave at the end.
   const std::size_t start = text.size();
   text.resize(start + laid_out_bound(size, markers));

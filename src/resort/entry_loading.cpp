@@ -88,7 +88,7 @@ void spill(AreaWork& work, EntryTable& table) {
   con.print("DONE!");
   work.channels.close(chunk);
 
-  // Their room stays for the next chunk.
+  // Their buffer stays for the next chunk.
   table.slots.clear();
   table.store.clear_slots();
 }

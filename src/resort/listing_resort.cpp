@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "board/channel_numbers.h"
-#include "console/held_lines.h"
+#include "console/deferred_lines.h"
 #include "io/number_text.h"
 #include "resort/area_work.h"
 #include "resort/chunk_merge.h"
@@ -88,7 +88,7 @@ ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecor
 std::unique_ptr<PreparedListing> ListingResort::prepare(const Area& area) noexcept {
   auto p = std::make_unique<PreparedListing>();
   try {
-    p->console = std::make_unique<Console>(std::make_unique<HeldLines>());
+    p->console = std::make_unique<Console>(std::make_unique<DeferredLines>());
     Channels ch(channels_.file_system(), channels_.cwd());
     AreaWork work(ch, *p->console, settings_, record_, area, chunk_files_);
     try {
@@ -190,7 +190,7 @@ ListingResort::Turn ListingResort::turn_as_prepared(AreaWork& work, PreparedList
     finish(work, round);
     return Turn{std::move(round.written), false};
   }
-  static_cast<const HeldLines&>(p.console->display()).show_on(console_);
+  static_cast<const DeferredLines&>(p.console->display()).show_on(console_);
   round.sorts = 1;
   round.first_backup_lines = p.backup_lines;
   round.loaded.backup_lines = p.backup_lines;

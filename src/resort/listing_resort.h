@@ -28,6 +28,7 @@
 #include "board/progress_record.h"
 #include "console/console.h"
 #include "io/channels.h"
+#include "io/mutex.h"
 #include "resort/area_in_progress.h"
 #include "resort/prepared_listing.h"
 #include "resort/resort_settings.h"
@@ -83,7 +84,7 @@ class ListingResort {
   Console& console_;
   ProgressRecord& record_;
   const ResortSettings settings_;
-  std::mutex chunk_files_;
+  Mutex chunk_files_;  // guards the chunk files on disk, no member
   std::optional<AreaInProgress> in_progress_;
 };
 

@@ -71,9 +71,9 @@ class MasterListCheck {
     }
   }
 
-  // A name of the run's own: what cannot be looked at is a problem too.
+  // A name of the run's own: one that cannot be checked is a problem too.
   void run_file(const std::string& name) { compare(name, true); }
-  // A name of an area: one that cannot be looked at now is left to the
+  // A name of an area: one that cannot be checked now is left to the
   // area's turn, which meets what is wrong with it.
   void area_file(const std::string& name) { compare(name, false); }
 

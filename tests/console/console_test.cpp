@@ -19,7 +19,7 @@
 
 #include "console/cp437.h"
 #include "console/displays.h"
-#include "console/held_lines.h"
+#include "console/deferred_lines.h"
 #include "console/journal.h"
 #include "console/fake_terminal.h"
 #include "support/recording_display.h"
@@ -154,8 +154,8 @@ TEST(ConsoleTest, PrintsAndDrawsOnTheScreenButLogsOnlyPrints) {
 
 // The lines of an area prepared ahead are held and shown in its turn as
 // they were printed: each text, whether it ended its line, and its priority.
-TEST(ConsoleTest, HeldLinesComeOutAsTheyWerePrinted) {
-  Console held(std::make_unique<HeldLines>());
+TEST(ConsoleTest, DeferredLinesComeOutAsTheyWerePrinted) {
+  Console held(std::make_unique<DeferredLines>());
   held.print("Reading File Area 2 listing.");
   held.print("Sorting large file list. 1 ", false);
   held.print("DONE!");
@@ -165,7 +165,7 @@ TEST(ConsoleTest, HeldLinesComeOutAsTheyWerePrinted) {
   auto recording = std::make_unique<RecordingDisplay>();
   RecordingDisplay& display = *recording;
   Console console(std::move(recording));
-  static_cast<const HeldLines&>(held.display()).show_on(console);
+  static_cast<const DeferredLines&>(held.display()).show_on(console);
   EXPECT_EQ(display.log,
             "Reading File Area 2 listing.\nSorting large file list. 1 DONE!\n"
             "File Area: 2  new lines arrived; sorting again.\nAn error\n");
