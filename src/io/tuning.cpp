@@ -18,6 +18,7 @@ void switch_off(std::string_view without) {
     bool Tuning::*on;
   } switches[] = {
       {"ahead", &Tuning::ahead},
+      {"write-ahead", &Tuning::write_ahead},
       {"spellings", &Tuning::spellings},
       {"directories", &Tuning::directories},
       {"plain-layout", &Tuning::plain_layout},

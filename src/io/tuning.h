@@ -12,6 +12,7 @@ namespace listomat {
 
 struct Tuning {
   bool ahead = true;           // areas prepared ahead of their turn on threads
+  bool write_ahead = true;     // their master-list texts written at their places ahead
   bool spellings = true;       // a remembered host spelling answers a lookup
   bool directories = true;     // a directory found once is not looked up again
   bool plain_layout = true;    // the master-list text of plain lines in one pass

@@ -30,7 +30,7 @@ void AreaWorkers::start_thread_if_needed() {
   }
 }
 
-std::future<void> AreaWorkers::run(std::function<void()> task) {
+std::future<void> AreaWorkers::run(std::function<void()> task, bool first) {
   std::packaged_task<void()> packaged(std::move(task));
   std::future<void> done = packaged.get_future();
   bool queued = false;
@@ -38,7 +38,11 @@ std::future<void> AreaWorkers::run(std::function<void()> task) {
     const MutexLock lock(mutex_);
     start_thread_if_needed();
     if (!threads_.empty()) {
-      tasks_.push_back(std::move(packaged));
+      if (first) {
+        tasks_.push_front(std::move(packaged));
+      } else {
+        tasks_.push_back(std::move(packaged));
+      }
       queued = true;
     }
   }

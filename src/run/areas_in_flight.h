@@ -10,7 +10,9 @@
 // reads again only once the task's future is ready.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
@@ -27,6 +29,13 @@
 
 namespace listomat {
 
+// The write of an area's master-list text at its place, ahead of its turn.
+struct WriteAhead {
+  enum State : int { None, Placed, Writing, Done, Failed, CalledOff };
+  std::uint64_t at = 0;  // its place in the master list
+  std::atomic<int> state{None};
+};
+
 struct AreaInFlight {
   Area area;
   AreaRoute route = AreaRoute::Skip;
@@ -35,6 +44,7 @@ struct AreaInFlight {
   std::future<void> preparing;      // valid once its preparing has started
   std::unique_ptr<PreparedListing> prepared;
   std::optional<std::string> master_text;  // made from the prepared listing
+  WriteAhead written;  // master_text at its place, while placed
 };
 
 class AreasInFlight {
@@ -47,18 +57,31 @@ class AreasInFlight {
   AreasInFlight& operator=(const AreasInFlight&) = delete;
 
   // The next area in order, its preparing over if it had one; the re-sorted
-  // ones after it are prepared ahead as far as the run allows.
+  // ones after it are prepared ahead as far as the run allows, and the
+  // master-list texts made for them written ahead where their places are
+  // known.
   std::unique_ptr<AreaInFlight> next();
+
+  // In an area's turn: its text's write ahead is over or will not be made.
+  // True when the text is written at `at`, so the turn passes over it.
+  static bool settle(WriteAhead& write, std::uint64_t at) noexcept;
+  // The places of the texts of the areas ahead were reckoned from a text
+  // that is not the one written: every write ahead is over or called off,
+  // and they are placed anew.
+  void forget_places() noexcept;
 
  private:
   void fill();
   void prepare_ahead();
   void start_preparing(AreaInFlight& area);
+  void place_texts();
+  void place(AreaInFlight& area, std::uint64_t at);
 
   // Records read ahead: enough to find the next areas to prepare.
   static constexpr std::size_t kWindow = 16;
 
   RunState& state_;
+  const bool copies_cdrom_;
   AreaRecords records_;
   AreaWorkers workers_;
   std::deque<std::unique_ptr<AreaInFlight>> window_;

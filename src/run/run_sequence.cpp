@@ -195,7 +195,7 @@ std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
 // A re-sorted area's turn: its listing sorted and named, then its text in
 // the master list. The turn of an area prepared ahead is short: its lines
 // go out together at its end, or at whatever ends it.
-void resort_area(RunState& state, AreaInFlight& a) {
+void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   std::optional<Console::Batch> batch;
   if (a.prepared && a.prepared->ready) batch.emplace(state.console);
   ListingResort::Turn turn;
@@ -205,10 +205,14 @@ void resort_area(RunState& state, AreaInFlight& a) {
     if (a.prepared) state.resort->drop(*a.prepared);
     throw;
   }
-  const std::string text = turn.as_prepared && a.master_text
-                               ? std::move(*a.master_text)
-                               : state.master->text_of(turn.listing);
-  state.master->append_area(a.area, text);
+  const bool as_prepared = turn.as_prepared && a.master_text;
+  // The text made ahead may have been written at its place: the write is
+  // over before anything is written after it. When the text came out
+  // different, so are the writes of the texts placed after it.
+  const bool written_ahead = AreasInFlight::settle(a.written, state.master->length());
+  if (!as_prepared && a.written.state != WriteAhead::None) flight.forget_places();
+  const std::string text = as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
+  state.master->append_area(a.area, text, as_prepared && written_ahead);
 }
 
 }  // namespace
@@ -250,7 +254,7 @@ void walk_areas(RunState& state) {
         ++state.areas_copied;
         break;
       case AreaRoute::Resort:
-        resort_area(state, *a);
+        resort_area(state, flight, *a);
         ++state.areas_resorted;
         break;
     }
