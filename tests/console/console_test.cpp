@@ -18,6 +18,7 @@
 #include "console/cp437.h"
 #include "console/displays.h"
 #include "console/fake_terminal.h"
+#include "console/pseudo_terminal.h"
 #include "support/recording_display.h"
 
 namespace listomat {
@@ -562,30 +563,24 @@ TEST(TerminalKeys, AWaitTakesOneKeyAndPutsTheModesBack) {
       {"wait for a key", [](Display& d) { d.wait_key(); }},
   };
   for (const Case& c : cases) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    Pty pty;
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
     termios before{};
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
-    ASSERT_EQ(write(master, "k\n", 2), 2);
-    pollfd typed{slave, POLLIN, 0};
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    ASSERT_EQ(write(pty.master, "k\n", 2), 2);
+    pollfd typed{pty.slave, POLLIN, 0};
     ASSERT_EQ(poll(&typed, 1, 10000), 1) << c.name;  // the key has arrived
 
-    auto display = make_terminal_display(true, slave, slave);
+    auto display = make_terminal_display(true, pty.slave, pty.slave);
     EXPECT_TRUE(display->interactive()) << c.name;
     c.wait(*display);
 
-    pollfd left{slave, POLLIN, 0};
+    pollfd left{pty.slave, POLLIN, 0};
     EXPECT_EQ(poll(&left, 1, 0), 0) << c.name << ": the key was not taken";
     termios after{};
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO)) << c.name;
     display.reset();
-    close(slave);
-    close(master);
   }
 }
 

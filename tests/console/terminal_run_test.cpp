@@ -22,6 +22,7 @@
 #include "console/cp437.h"
 #include "console/displays.h"
 #include "console/fake_terminal.h"
+#include "console/pseudo_terminal.h"
 #include "support/board.h"
 
 namespace listomat {
@@ -57,49 +58,6 @@ TEST(DisplayChoice, TheScreenOnlyOnATerminalThatCanShowIt) {
     EXPECT_EQ(choice.why_log, c.why) << c.name;
   }
 }
-
-// A pseudo-terminal of a given size; the test holds both ends and reads what
-// the program shows from the master.
-struct Pty {
-  Pty(int rows, int columns) {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    name = ptsname(master);
-    slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    EXPECT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-  }
-  ~Pty() {
-    close(slave);
-    close(master);
-  }
-  // What the program wrote, waiting up to `ms` for the first bytes.
-  std::string read_some(int ms) {
-    std::string bytes;
-    pollfd ready{master, POLLIN, 0};
-    while (poll(&ready, 1, bytes.empty() ? ms : 20) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-  termios modes() const {
-    termios t{};
-    tcgetattr(slave, &t);
-    return t;
-  }
-  int master = -1;
-  int slave = -1;
-  std::string name;
-};
 
 // The built program on a terminal of a given size, TERM and locale: its
 // standard output on the terminal, input from /dev/null, errors to a file.
@@ -137,6 +95,7 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
     board.write("BBS/HEADER.TXT", "Header\r\n");
     board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
     Pty pty(c.rows, c.columns);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
     const std::string err_file = board.path() + "/err";
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -259,6 +218,7 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty(25, 80);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
     const termios cooked = pty.modes();
     Pipe ready;  // child to test: the screen is drawn
     Pipe go_on;  // test to child: print, then end
