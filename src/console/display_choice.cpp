@@ -31,8 +31,7 @@ bool screen_fits(int rows, int columns) {
 std::string too_small_line(int rows, int columns, bool during_run) {
   return std::string("listomat: the terminal is ") + (during_run ? "now " : "") +
          std::to_string(columns) + "x" + std::to_string(rows) + ", smaller than " +
-         std::to_string(Screen::kCols) + "x" + std::to_string(Screen::kRows) + ": plain output" +
-         (during_run ? " from here on" : "");
+         std::to_string(Screen::kCols) + "x" + std::to_string(Screen::kRows) + ": plain output";
 }
 
 std::unique_ptr<Display> make_display(bool quiet) {

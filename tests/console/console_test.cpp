@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -536,6 +537,36 @@ TEST_F(TerminalDisplayTest, DrawsAsciiStandInsOutsideUtf8) {
   bytes += drain();
   EXPECT_EQ(terminal.row_text(1).substr(0, 20), "== WERE ALL DONE! ==");
   for (char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << bytes;
+}
+
+// A resize may leave the terminal showing anything (rows lost or moved, the
+// scrolling region reset): the display's next call, whichever it is, draws
+// the whole screen again. (A pipe has no size, so the screen always fits.)
+TEST_F(TerminalDisplayTest, AResizeDrawsTheWholeScreenAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> next;
+  };
+  const Case cases[] = {
+      {"a print", [](Console& c) { c.print("File Area: 4  SORTING!"); }},
+      {"a locate", [](Console& c) { c.locate(12, 1); }},
+      {"a pause", [](Console& c) { c.pause(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(Charset::Utf8);
+    terminal = FakeTerminal();
+    start_run_screen(*console);
+    drain();
+    terminal.run("\x1b[r\x1b[0m\x1b[2J");  // what the resize left
+    ASSERT_EQ(raise(SIGWINCH), 0);
+    c.next(*console);
+    drain();
+    expect_terminal_shows_screen(c.name);
+    EXPECT_EQ(terminal.region_top, console->screen().window_top());
+    EXPECT_EQ(terminal.region_bottom, console->screen().window_bottom());
+    EXPECT_TRUE(terminal.alternate);
+  }
 }
 
 // A progress line in a full window moves the rows with the terminal's own
