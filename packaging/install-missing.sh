@@ -9,6 +9,8 @@
 #   dpkg-dev           dpkg-buildflags and dpkg-shlibdeps, for the package
 #   lintian            the package's check
 #   strace             the system-call fault sweep among the tests
+#   clang-14           clang 14 with its libFuzzer and sanitizer runtimes, for
+#                      the fuzz targets (clang-14 libclang-rt-14-dev)
 set -euo pipefail
 
 missing=()
@@ -22,6 +24,10 @@ for tool in "$@"; do
     gtest)
       [ -f /usr/include/gtest/gtest.h ] && [ -f /usr/include/gmock/gmock.h ] ||
         missing+=(libgtest-dev libgmock-dev) ;;
+    clang-14)
+      command -v clang++-14 >/dev/null &&
+        compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
+        missing+=(clang-14 libclang-rt-14-dev) ;;
     *)
       echo "install-missing: no rule for '$tool'" >&2
       exit 2 ;;
