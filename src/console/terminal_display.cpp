@@ -228,7 +228,7 @@ class TerminalDisplay final : public Display {
   // after a resize. A run continued in the background (`bg`) draws nothing
   // until it is in the foreground again. A terminal found too small for the
   // screen gets plain lines instead. True when it drew (into out_, for the
-  // next flush).
+  // next flush, or at once for plain lines).
   bool take_over() {
     if (!active_ || screen_ == nullptr) return false;
     if (terminal_stop::take_continued()) {
@@ -279,8 +279,10 @@ class TerminalDisplay final : public Display {
   // From here on the printed text goes out as plain lines on the operator's
   // screen: first the line that says so, then the ending so far (a stop's or
   // the failure report's lines, else as many of the last lines as fit below
-  // it), with a line still open left open.
+  // it), with a line still open left open. Written at once: a Ctrl-Z
+  // meanwhile stops the run once the screen has been left.
   void go_plain(terminal_resize::Size size) {
+    terminal_stop::begin_write();
     if (terminal_stop::on_screen()) leave_screen(false);
     out_ += too_small_line(size.rows, size.columns, true) + "\r\n";
     auto first = std::find_if(ending_.begin(), ending_.end(),
@@ -293,6 +295,9 @@ class TerminalDisplay final : public Display {
     plain_ = true;
     stale_ = false;
     terminal_resize::uninstall();
+    write_out();
+    terminal_stop::set_on_screen(false);
+    terminal_stop::end_write();
   }
 
   void plain_print(std::string_view text, bool line_end, bool logged) {
@@ -507,7 +512,6 @@ class TerminalDisplay final : public Display {
     }
     if (!active_ || plain_ || up()) write_out();
     out_.clear();
-    if (plain_) terminal_stop::set_on_screen(false);  // the screen was left in these bytes
     terminal_stop::end_write();
   }
 
