@@ -16,9 +16,9 @@ touch "$work/tree/CMakeLists.txt"
 cat >"$work/bin/cmake" <<'STUB'
 #!/bin/sh
 if [ "$1" = --build ]; then
-  for n in $(seq 1 5); do echo "building part $n"; done
-  echo "part.cpp:1:1: error: the build broke here"
-  for n in $(seq 6 45); do echo "building part $n"; done
+  for n in $(seq 1 5); do echo "compiling file $n"; done
+  echo "listing.cpp:1:1: error: the build broke here"
+  for n in $(seq 6 45); do echo "compiling file $n"; done
   echo "gmake: *** [Makefile:156: all] Error 2"
   exit 2
 fi
@@ -44,10 +44,10 @@ expect "exit status $status, not 1" [ "$status" -eq 1 ]
 expect "no configuring line" has "run-sample: configuring a Release build in $work/tree/build-sample"
 expect "no building line" has "run-sample: building listomat and listomat-areas (output in $log)"
 expect "the log is not named" has "run-sample: the build failed; its output is in $log"
-expect "the compiler's error is not shown" has "part.cpp:1:1: error: the build broke here"
+expect "the compiler's error is not shown" has "listing.cpp:1:1: error: the build broke here"
 expect "the build's last line is not shown" has "gmake: *** [Makefile:156: all] Error 2"
-expect "the log lacks the build's output" grep -qx "building part 1" "$log"
+expect "the log lacks the build's output" grep -qx "compiling file 1" "$log"
 expect "the configuration's output is shown" bash -c '! grep -q "Configuring done" <<<"$1"' _ "$out"
-expect "the build's first lines are shown" bash -c '! grep -qx "building part 1" <<<"$1"' _ "$out"
+expect "the build's first lines are shown" bash -c '! grep -qx "compiling file 1" <<<"$1"' _ "$out"
 expect "a board was copied after the failure" [ ! -e "$work/tree/scratch" ]
 exit "$failed"
