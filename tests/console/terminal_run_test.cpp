@@ -1,6 +1,6 @@
 // The terminal as a run meets it, on pseudo-terminals: which display a run
 // gets for its terminal (size, TERM, the locale's character set), and Ctrl-Z
-// and fg in the middle of a run, a pause and a key wait.
+// and fg, and resizes, in the middle of a run, a pause and a key wait.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
