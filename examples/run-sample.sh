@@ -50,8 +50,8 @@ if [ $# -gt 0 ]; then
   areas_tool=$build/tools/listomat-areas
   scratch=${LISTOMAT_SCRATCH:-$root/scratch}
 elif [ -f "$root/CMakeLists.txt" ]; then
-  say "checking for cmake, make and g++, installing what is missing"
-  bash "$root/packaging/install-missing.sh" cmake make g++
+  say "checking for cmake, make, g++ and the xxHash library, installing what is missing"
+  bash "$root/packaging/install-missing.sh" cmake make g++ xxhash
   build=$root/build-sample
   log=$build/build.log
   mkdir -p "$build"

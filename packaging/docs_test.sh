@@ -11,7 +11,7 @@ src=${1:?usage: docs_test.sh SOURCE_DIR}
 doc=$src/doc/LISTOMAT.DOC
 readme=$src/README.md
 man=$src/doc/listomat.1
-statuses="0 2 3 4 5 6 7 66 74 75 129 130 143 255"
+statuses="0 1 2 3 4 5 6 7 66 74 75 129 130 143 255"
 faults=0
 fault() { echo "docs_test: $*" >&2; faults=$((faults + 1)); }
 

@@ -6,9 +6,11 @@
 # Usage: packaging/install-missing.sh TOOL...
 #   cmake, make, g++   the build
 #   gtest              GoogleTest and GoogleMock (libgtest-dev libgmock-dev)
+#   xxhash             the content hash of the program (libxxhash-dev)
 #   dpkg-dev           dpkg-buildflags and dpkg-shlibdeps, for the package
 #   lintian            the package's check
 #   strace             the system-call fault sweep among the tests
+#   logrotate          the test of the package's log rotation
 #   clang-14           clang 14 with its libFuzzer and sanitizer runtimes, for
 #                      the fuzz targets (clang-14 libclang-rt-14-dev)
 set -euo pipefail
@@ -21,9 +23,13 @@ for tool in "$@"; do
     dpkg-dev)
       command -v dpkg-shlibdeps >/dev/null && command -v dpkg-buildflags >/dev/null ||
         missing+=(dpkg-dev) ;;
+    logrotate)
+      command -v logrotate >/dev/null || [ -x /usr/sbin/logrotate ] || missing+=(logrotate) ;;
     gtest)
       [ -f /usr/include/gtest/gtest.h ] && [ -f /usr/include/gmock/gmock.h ] ||
         missing+=(libgtest-dev libgmock-dev) ;;
+    xxhash)
+      [ -f /usr/include/xxhash.h ] || missing+=(libxxhash-dev) ;;
     clang-14)
       command -v clang++-14 >/dev/null &&
         compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 
-bash "$root/packaging/install-missing.sh" cmake make g++ gtest strace
+bash "$root/packaging/install-missing.sh" cmake make g++ xxhash gtest strace
 cmake -S "$root" -B "$build" -DLISTOMAT_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

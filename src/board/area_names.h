@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "io/file_system.h"
 
@@ -15,10 +16,14 @@ struct AreaNames {
         backup(directory + "FILE_LST.OLD"),
         repass(directory + "LISTOMA3.TMP") {}
 
-  // The k-th upload set aside (from 1): a listing that appeared under the
-  // listing's name while the area was being sorted, kept under a hidden name
-  // beside it until its lines are in the new listing.
-  std::string upload(int k) const { return hidden_name(listing, "up" + std::to_string(k)); }
+  // A file beside the listing by its name: one of the area's hidden files
+  // (a new listing being written, an upload set aside).
+  std::string beside(std::string_view name) const { return directory + std::string(name); }
+  // The k-th upload (from 1) as the build before set it aside: a listing
+  // that appeared under the listing's name while the area was sorted.
+  std::string earlier_upload(int k) const {
+    return hidden_name(listing, "up" + std::to_string(k));
+  }
 
   std::string directory;
   std::string listing;

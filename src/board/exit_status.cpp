@@ -2,8 +2,9 @@
 
 namespace listomat {
 
-const ExitStatusMeaning kExitStatuses[12] = {
+const ExitStatusMeaning kExitStatuses[13] = {
     {kExitNormal, "normal end"},
+    {kExitHelpNotWritten, "the help or version text could not be written"},
     {kExitUsage, "no configuration file named, or a bad command line"},
     {kExitBackupExists, "FILE_LST.OLD exists and the backup policy is NO"},
     {kExitMissingInformation,
@@ -12,7 +13,7 @@ const ExitStatusMeaning kExitStatuses[12] = {
     {kExitMergeFailed, "merging into the master list failed"},
     {kExitTooManyFiles, "a listing holds more entries than an area can take"},
     {kExitCdromListing, "a CD-ROM area's listing cannot be read"},
-    {kExitNoAreaFile, "the area file is missing: there are no areas to work on"},
+    {kExitNoInput, "the configuration file or the area file is missing"},
     {kExitOutputFailed, "the work is done, but the log or screen could not all be written"},
     {kExitBusy, "another run holds the board: try again later"},
     {kExitSignalBase + 1,

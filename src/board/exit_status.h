@@ -8,13 +8,14 @@ namespace listomat {
 
 enum ExitStatus : int {
   kExitNormal = 0,
-  kExitUsage = 2,  // also the no-configuration stop
+  kExitHelpNotWritten = 1,  // the usage or version text could not be written
+  kExitUsage = 2,           // also the no-configuration stop
   kExitBackupExists = 3,
   kExitMissingInformation = 4,
   kExitMergeFailed = 5,
   kExitTooManyFiles = 6,
   kExitCdromListing = 7,
-  kExitNoAreaFile = 66,    // nothing to work on
+  kExitNoInput = 66,       // the configuration or the area file is missing
   kExitOutputFailed = 74,  // the board's work was done, but its log was not all written
   kExitBusy = 75,          // another run holds the board: try again later
   kExitSignalBase = 128,   // ended by a signal: 128 + its number
@@ -27,7 +28,7 @@ struct ExitStatusMeaning {
 };
 
 // Every exit status with what it means, in order.
-extern const ExitStatusMeaning kExitStatuses[12];
+extern const ExitStatusMeaning kExitStatuses[13];
 
 // The "Exit status:" lines of the usage text.
 std::string exit_status_lines();

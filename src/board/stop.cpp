@@ -6,7 +6,8 @@ namespace listomat {
 
 StopTone Stop::tone() const {
   switch (kind_) {
-    case StopKind::NoConfiguration: return {75, 20};
+    case StopKind::NoConfiguration:
+    case StopKind::MissingConfiguration: return {75, 20};
     case StopKind::BackupExists: return {100, 25};
     case StopKind::MissingInformation: return {75, 25};
     case StopKind::MergeFailed: return {125, 25};
@@ -20,6 +21,7 @@ StopTone Stop::tone() const {
 std::string Stop::name() const {
   switch (kind_) {
     case StopKind::NoConfiguration: return "no-configuration stop";
+    case StopKind::MissingConfiguration: return "missing-configuration stop";
     case StopKind::BackupExists: return "backup-exists stop";
     case StopKind::MissingInformation: return "missing-information stop";
     case StopKind::MergeFailed: return "merge-failed stop";
@@ -34,6 +36,7 @@ std::vector<std::string> Stop::lines() const {
   const std::string indent(15, ' ');
   switch (kind_) {
     case StopKind::NoConfiguration:
+    case StopKind::MissingConfiguration:
       return {"Missing Configuration file!", "", "Please read LISTOMAT.DOC!"};
     case StopKind::BackupExists:
       return {"", indent + "FILE_LST.OLD EXIST! You must remove all FILE_LST.OLD",
@@ -56,12 +59,13 @@ std::vector<std::string> Stop::lines() const {
 int Stop::exit_status() const {
   switch (kind_) {
     case StopKind::NoConfiguration: return kExitUsage;
+    case StopKind::MissingConfiguration: return kExitNoInput;
     case StopKind::BackupExists: return kExitBackupExists;
     case StopKind::MissingInformation: return kExitMissingInformation;
     case StopKind::MergeFailed: return kExitMergeFailed;
     case StopKind::TooManyFiles: return kExitTooManyFiles;
     case StopKind::CdromListing: return kExitCdromListing;
-    case StopKind::NoAreaFile: return kExitNoAreaFile;
+    case StopKind::NoAreaFile: return kExitNoInput;
   }
   return kExitFailure;
 }

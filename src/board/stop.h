@@ -12,7 +12,8 @@
 namespace listomat {
 
 enum class StopKind {
-  NoConfiguration,
+  NoConfiguration,       // no configuration file named
+  MissingConfiguration,  // the configuration file named is not there
   BackupExists,
   MissingInformation,
   MergeFailed,

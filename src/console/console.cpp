@@ -35,14 +35,18 @@ void Console::restore_window() {
   display_->on_window(screen_);
 }
 
-void Console::print(std::string_view text, bool line_end) {
+void Console::print(std::string_view text, bool line_end, LinePriority priority) {
   screen_.print(text, line_end);
-  display_->on_print(screen_, text, line_end, true);
+  display_->on_print(screen_, text, line_end, true, priority);
+}
+
+void Console::summarise(std::string_view text, LinePriority priority) {
+  display_->on_summary_line(text, priority);
 }
 
 void Console::draw(std::string_view text, bool line_end) {
   screen_.print(text, line_end);
-  display_->on_print(screen_, text, line_end, false);
+  display_->on_print(screen_, text, line_end, false, LinePriority::Info);
 }
 
 void Console::begin_batch() { display_->on_batch(true); }
@@ -68,6 +72,11 @@ void Console::wait_key() { display_->wait_key(); }
 
 void Console::restore() { display_->restore(); }
 
-bool Console::output_failed() const { return display_->output_failed(); }
+bool Console::output_failed() const {
+  const OutputErrors errors = display_->output_errors();
+  return errors.progress != 0 || errors.report != 0;
+}
+
+OutputErrors Console::output_errors() const { return display_->output_errors(); }
 
 }  // namespace listomat

@@ -21,8 +21,16 @@ class Console {
   void locate(int row, int column);
   void set_window(int top, int bottom);
   void restore_window();
-  // Progress text: on the screen and in a log.
-  void print(std::string_view text, bool line_end = true);
+  // Progress text: on the screen and in a log, as part of a line of the
+  // given priority.
+  void print(std::string_view text, bool line_end = true,
+             LinePriority priority = LinePriority::Info);
+  // A whole line of the given priority.
+  void print(std::string_view text, LinePriority priority) { print(text, true, priority); }
+  // A whole line that warns: uploads taken in, a recovery, a put-back.
+  void warn(std::string_view text) { print(text, true, LinePriority::Warning); }
+  // A line for a summary log alone (see Display::on_summary_line).
+  void summarise(std::string_view text, LinePriority priority);
   // Decoration: on the screen only.
   void draw(std::string_view text, bool line_end = true);
   // Texts printed and drawn between the two come in one go; batches may
@@ -48,7 +56,9 @@ class Console {
   bool interactive() const;
   void wait_key();
   void restore();
+  // True once anything shown or logged could not be written.
   bool output_failed() const;
+  OutputErrors output_errors() const;
 
   const Screen& screen() const { return screen_; }
   Display& display() { return *display_; }

@@ -34,7 +34,7 @@ std::string too_small_line(int rows, int columns, bool during_run) {
          std::to_string(Screen::kCols) + "x" + std::to_string(Screen::kRows) + ": plain output";
 }
 
-std::unique_ptr<Display> make_display(bool quiet) {
+std::unique_ptr<Display> make_display(bool quiet, const LogSettings& log) {
   OutputFacts output;
   output.terminal = isatty(STDOUT_FILENO) != 0;
   output.term = std::getenv("TERM");
@@ -49,7 +49,7 @@ std::unique_ptr<Display> make_display(bool quiet) {
   }
   if (!choice.why_log.empty()) std::fprintf(stderr, "%s\n", choice.why_log.c_str());
   // Reading the locale's files takes longer than a small board's run.
-  return make_log_display(stdout, stderr, charset_of_environment);
+  return make_log_display(stdout, stderr, charset_of_environment, log);
 }
 
 }  // namespace listomat

@@ -18,14 +18,29 @@ namespace listomat {
 // silences bell and tones.
 std::unique_ptr<Display> make_terminal_display(bool quiet, int input_fd, int output_fd,
                                                Charset charset = Charset::Utf8);
+// How a log is written.
+struct LogSettings {
+  // Only what the operator must read: every warning and error line, and
+  // the lines for a summary alone (the area a night ended in). Else every
+  // line printed.
+  bool summary = false;
+  // The progress stream (`out`), or the report stream (`err`), is the
+  // journal: each line written there is written whole, after the prefix of
+  // its priority.
+  bool progress_to_journal = false;
+  bool report_to_journal = false;
+};
+
 // Plain lines: progress to `out`, stop and failure lines to `err`.
 std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err,
-                                          Charset charset = Charset::Utf8);
+                                          Charset charset = Charset::Utf8,
+                                          const LogSettings& settings = {});
 // The same, with the character set asked of `charset` the first time a text
 // holds a character that shows differently in UTF-8 and in ASCII, and never
 // again: most logs are plain ASCII and never need to know.
 std::unique_ptr<Display> make_log_display(std::FILE* out, std::FILE* err,
-                                          std::function<Charset()> charset);
+                                          std::function<Charset()> charset,
+                                          const LogSettings& settings = {});
 
 // What the choice of display knows of standard output.
 struct OutputFacts {
@@ -53,7 +68,8 @@ std::string too_small_line(int rows, int columns, bool during_run);
 
 // The display of a run on this process's standard streams, in the
 // environment's character set; a terminal too small for the screen is told
-// why it gets the log, in one line on standard error.
-std::unique_ptr<Display> make_display(bool quiet);
+// why it gets the log, in one line on standard error. A log is written as
+// `log` says.
+std::unique_ptr<Display> make_display(bool quiet, const LogSettings& log = {});
 
 }  // namespace listomat

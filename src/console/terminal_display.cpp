@@ -101,7 +101,9 @@ class TerminalDisplay final : public Display {
     if (plain_) return end_plain_line();
     sync(screen);
   }
-  void on_print(const Screen& screen, std::string_view text, bool line_end, bool logged) override {
+  // The screen shows every line alike, whatever its priority.
+  void on_print(const Screen& screen, std::string_view text, bool line_end, bool logged,
+                LinePriority) override {
     if (logged) note_line(text, line_end);
     ends_on_clear_ = false;
     if (plain_) return plain_print(text, line_end, logged);
@@ -155,7 +157,7 @@ class TerminalDisplay final : public Display {
 
   bool interactive() const override { return isatty(in_fd_) && isatty(out_fd_); }
 
-  bool output_failed() const override { return failed_; }
+  OutputErrors output_errors() const override { return {error_, 0}; }
 
   // The prompt of a key wait (the lines since the report's last blank line)
   // has had its answer once the key is in, and is not part of the ending.
@@ -524,7 +526,7 @@ class TerminalDisplay final : public Display {
           if (interrupt_signal() == 0) continue;
           break;  // the run is ending: the screen is drawn again at its end
         }
-        failed_ = true;
+        if (error_ == 0) error_ = errno;
         break;  // a terminal that is gone takes no more output
       }
       done += static_cast<std::size_t>(n);
@@ -566,7 +568,7 @@ class TerminalDisplay final : public Display {
 
   termios saved_modes_{};
   bool keys_raw_ = false;
-  bool failed_ = false;
+  int error_ = 0;  // of the first write that failed
 };
 
 }  // namespace

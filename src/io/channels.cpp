@@ -54,10 +54,10 @@ struct NextByte {
   }
 };
 
-// Bytes held in memory, read as a file; nothing else can be done with them.
-class HeldBytes final : public File {
+// Bytes kept in memory, read as a file; nothing else can be done with them.
+class BytesInMemory final : public File {
  public:
-  explicit HeldBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit BytesInMemory(std::string bytes) : bytes_(std::move(bytes)) {}
   std::size_t read(char* buf, std::size_t n) override {
     const std::size_t k = read_at(at_, buf, n);
     at_ += k;
@@ -101,10 +101,11 @@ struct Channels::Channel {
   bool on_disk = false;   // writing: flushed, with nothing written since
   std::size_t record_length = 0;
   // Reading: bytes read ahead and how far they are used. `data` is `in`, or
-  // for a copy held in memory the copy itself, read where it lies.
+  // for a copy kept in memory the copy itself, read where it lies.
   std::unique_ptr<char[]> in;
   const char* data = nullptr;
-  const HeldBytes* held = nullptr;
+  const BytesInMemory* copy = nullptr;
+  std::unique_ptr<ContentHash> hash;  // of every byte taken from a file
   std::size_t in_len = 0;
   std::size_t pos = 0;
   std::uint64_t fetched = 0;  // bytes taken from the file
@@ -113,8 +114,6 @@ struct Channels::Channel {
   NextByte cr, lf, nul, z;
   // Writing: bytes not yet handed to the file.
   std::string out;
-  bool keep = false;  // writing: `out` keeps every byte, for take_copy()
-  std::size_t out_written = 0;  // of them, handed to the file
 };
 
 Channels::Channels(FileSystem& fs, DosCwd cwd) : fs_(fs), cwd_(std::move(cwd)) {}
@@ -189,8 +188,18 @@ void Channels::keep_attributes_of(int channel, const FileInfo& like) {
 
 void Channels::open(int channel, std::string_view path, ChannelMode mode,
                     std::size_t record_length) {
+  open_channel(channel, path, mode, record_length, {});
+}
+
+void Channels::open_write(int channel, std::string_view path, std::string_view temporary) {
+  open_channel(channel, path, ChannelMode::Write, 0, temporary);
+}
+
+void Channels::open_channel(int channel, std::string_view path, ChannelMode mode,
+                            std::size_t record_length, std::string_view temporary) {
   std::string where = "open " + std::string(path) + mode_words(mode);
   check_interrupt("", where);
+  std::string made;  // the file this opening makes, once known
   try {
     const std::string dos = normalise(path);
     where = "open " + dos + mode_words(mode);
@@ -201,11 +210,11 @@ void Channels::open(int channel, std::string_view path, ChannelMode mode,
     c->mode = mode;
     c->path = dos;
     c->record_length = record_length;
-    // The look at the name and the opening under it read its directory once
-    // between them, while nothing is removed in between.
-    auto once = fs_.read_each_directory_once();
+    if (mode == ChannelMode::Write) {
+      c->temporary = temporary.empty() ? hidden_name(dos, "lmtmp") : normalise(temporary);
+    }
+    made = mode == ChannelMode::Write ? c->temporary : dos;
     c->before = fs_.stat(dos);
-    if (c->before.exists) once.reset();
     // A file written replaces its name, so what it stands for is the name;
     // every other mode works on the file the name reaches.
     c->who = c->before;
@@ -214,73 +223,83 @@ void Channels::open(int channel, std::string_view path, ChannelMode mode,
       throw DosError(DosFailure::AccessError);
     }
     if (open_on_a_channel(c->who, !writes(mode))) throw DosError(DosFailure::FileAlreadyOpen);
-
-    switch (mode) {
-      case ChannelMode::Read:
-        c->file = fs_.open(dos, OpenMode::Read);
-        break;
-      case ChannelMode::Record:
-        c->file = fs_.open(dos, OpenMode::Record);
-        break;
-      case ChannelMode::Scratch:
-        if (c->before.exists) fs_.remove(dos);
-        c->file = fs_.open(dos, OpenMode::Create);
-        break;
-      case ChannelMode::Write:
-        // The new bytes replace the file by a rename, which would pass over a
-        // file that may not be written; so the file is asked first.
-        if (c->before.exists && !c->before.writable) throw DosError(DosFailure::AccessError);
-        c->temporary = hidden_name(dos, "lmtmp");
-        // A leftover of a run cut short is replaced.
-        if (fs_.exists(c->temporary)) fs_.remove(c->temporary);
-        c->file = fs_.open(c->temporary, OpenMode::Create);
-        break;
-      case ChannelMode::Append: {
-        c->created = !c->before.exists;
-        c->file = fs_.open(dos, OpenMode::Append);
-        // Writing goes on from the first Ctrl-Z among the last 128 bytes; the
-        // file is cut there so the old bytes after it never come back as text.
-        std::uint64_t size = c->file->size();
-        const std::uint64_t tail = std::min<std::uint64_t>(size, 128);
-        std::string last(tail, '\0');
-        const std::size_t got = tail ? c->file->read_at(size - tail, last.data(), tail) : 0;
-        last.resize(got);
-        const std::size_t z = last.find(kCtrlZ);
-        if (z != std::string::npos) {
-          size = size - tail + z;
-          c->file->truncate(size);
-        }
-        c->file->seek(size);
-        break;
-      }
-    }
+    open_file(*c, dos);
     channels_[static_cast<std::size_t>(channel)] = std::move(c);
   } catch (const DosError& e) {
     // A file made by an opening that then failed is the run's own: it goes.
-    if (e.effect_may_have_happened() &&
+    if (e.effect_may_have_happened() && !made.empty() &&
         (mode == ChannelMode::Write || mode == ChannelMode::Scratch)) {
       try {
-        const std::string made =
-            mode == ChannelMode::Write ? hidden_name(normalise(path), "lmtmp") : normalise(path);
         if (fs_.exists(made)) fs_.remove(made);
       } catch (const DosError&) {
-        // A leftover is replaced when that file is next written.
+        // A leftover the record names is removed by the next run.
       }
     }
     fail(e, where);
   }
 }
 
-void Channels::flush_out(Channel& c) {
-  if (c.out.size() == c.out_written) return;
-  c.file->write(c.out.data() + c.out_written, c.out.size() - c.out_written);
-  // A copy kept is the buffer itself: its bytes stay, only what follows
-  // them goes to the file next time.
-  if (c.keep) {
-    c.out_written = c.out.size();
-  } else {
-    c.out.clear();
+std::string Channels::free_hidden_name(std::string_view path, std::string_view tag, int first) {
+  std::string where = "name a file beside " + std::string(path);
+  check_interrupt("", where);
+  try {
+    const std::string dos = normalise(path);
+    where = "name a file beside " + dos;
+    std::string name;
+    for (int k = first; k <= first + 9; ++k) {
+      name = hidden_name(dos, std::string(tag) + (k == 0 ? "" : std::to_string(k)));
+      if (!fs_.exists(name)) return name;
+    }
+    throw DosError(DosFailure::FileAlreadyExists, "make " + name);
+  } catch (const DosError& e) {
+    fail(e, where);
   }
+}
+
+void Channels::open_file(Channel& c, const std::string& dos) {
+  switch (c.mode) {
+    case ChannelMode::Read:
+      c.file = fs_.open(dos, OpenMode::Read);
+      break;
+    case ChannelMode::Record:
+      c.file = fs_.open(dos, OpenMode::Record);
+      break;
+    case ChannelMode::Scratch:
+      // A DOS name of the run's own is made anew; a hidden name must be free.
+      if (c.before.exists && !is_hidden_name(dos)) fs_.remove(dos);
+      c.file = fs_.open(dos, OpenMode::Create);
+      break;
+    case ChannelMode::Write:
+      // The new bytes replace the file by a rename, which would pass over a
+      // file that may not be written; so the file is asked first.
+      if (c.before.exists && !c.before.writable) throw DosError(DosFailure::AccessError);
+      c.file = fs_.open(c.temporary, OpenMode::Create);
+      break;
+    case ChannelMode::Append: {
+      c.created = !c.before.exists;
+      c.file = fs_.open(dos, OpenMode::Append);
+      // Writing goes on from the first Ctrl-Z among the last 128 bytes; the
+      // file is cut there so the old bytes after it never come back as text.
+      std::uint64_t size = c.file->size();
+      const std::uint64_t tail = std::min<std::uint64_t>(size, 128);
+      std::string last(tail, '\0');
+      const std::size_t got = tail ? c.file->read_at(size - tail, last.data(), tail) : 0;
+      last.resize(got);
+      const std::size_t z = last.find(kCtrlZ);
+      if (z != std::string::npos) {
+        size = size - tail + z;
+        c.file->truncate(size);
+      }
+      c.file->seek(size);
+      break;
+    }
+  }
+}
+
+void Channels::flush_out(Channel& c) {
+  if (c.out.empty()) return;
+  c.file->write(c.out.data(), c.out.size());
+  c.out.clear();
   c.on_disk = false;
   if (c.mode == ChannelMode::Record) c.unsynced = true;
 }
@@ -352,6 +371,32 @@ void Channels::close(int channel, Replace replace) {
   }
 }
 
+void Channels::close_unnamed(int channel) {
+  Channel& c = get(channel, "close");
+  if (c.mode != ChannelMode::Write) {
+    close(channel);
+    return;
+  }
+  const std::string where = "close " + c.path;
+  check_interrupt("", where);
+  std::unique_ptr<Channel> owned = std::move(channels_[static_cast<std::size_t>(channel)]);
+  try {
+    flush_out(*owned);
+    if (!owned->on_disk) {
+      if (owned->before.exists) owned->file->take_attributes(owned->before);
+      owned->file->sync();
+    }
+    owned->file->close();
+  } catch (const DosError& e) {
+    try {
+      if (fs_.exists(owned->temporary)) fs_.remove(owned->temporary);
+    } catch (const DosError&) {
+      // The record names it: the next run removes it.
+    }
+    fail(e, where);
+  }
+}
+
 void Channels::close_without_flush(int channel) {
   Channel& c = get(channel, "close");
   if (c.mode != ChannelMode::Read && c.mode != ChannelMode::Record) {
@@ -415,9 +460,9 @@ bool Channels::fill(Channel& c) {
   // However long a line is, an interrupt waits for one buffer at most.
   check_interrupt("read ", c.path);
   std::size_t got = 0;
-  if (c.held != nullptr) {
+  if (c.copy != nullptr) {
     // All of it at once, as it lies: no buffer, no copy.
-    const std::string& bytes = c.held->bytes();
+    const std::string& bytes = c.copy->bytes();
     c.data = bytes.data() + c.fetched;
     got = bytes.size() - static_cast<std::size_t>(c.fetched);
   } else {
@@ -428,6 +473,8 @@ bool Channels::fill(Channel& c) {
     } catch (const DosError& e) {
       fail(e, "read " + c.path);
     }
+    if (!c.hash) c.hash = std::make_unique<ContentHash>();
+    c.hash->add(c.in.get(), got);
   }
   c.in_len = got;
   c.pos = 0;
@@ -437,10 +484,24 @@ bool Channels::fill(Channel& c) {
   return got != 0;
 }
 
-std::optional<std::string_view> Channels::held_bytes(int channel) {
+std::optional<std::string_view> Channels::bytes_in_memory(int channel) {
   Channel& c = get(channel, "read");
-  if (c.held == nullptr || c.fetched != 0 || c.ended || c.drained) return std::nullopt;
-  return std::string_view(c.held->bytes());
+  if (c.copy == nullptr || c.fetched != 0 || c.ended || c.drained) return std::nullopt;
+  return std::string_view(c.copy->bytes());
+}
+
+Content Channels::content(int channel) {
+  Channel& c = get(channel, "read");
+  if (c.copy != nullptr) return content_of(c.copy->bytes());
+  // What is left after a Ctrl-Z, or never asked for, is read now.
+  const bool ended = c.ended;
+  c.ended = false;
+  while (!c.drained) {
+    c.pos = c.in_len;
+    fill(c);
+  }
+  c.ended = ended;
+  return c.hash ? c.hash->result() : content_of({});
 }
 
 bool Channels::at_end(int channel) {
@@ -570,7 +631,7 @@ std::uint64_t Channels::bytes_read(int channel) {
 void Channels::write(int channel, std::string_view text) {
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
-  if (!c.keep && text.size() >= kBufferSize) {
+  if (text.size() >= kBufferSize) {
     // A buffer's worth or more (an area's text for the master list) goes to
     // the file as it lies, after what waits before it.
     try {
@@ -585,41 +646,13 @@ void Channels::write(int channel, std::string_view text) {
   }
   if (c.out.capacity() < kBufferSize) c.out.reserve(kBufferSize);
   c.out.append(text);
-  if (c.out.size() - c.out_written >= kBufferSize) {
+  if (c.out.size() >= kBufferSize) {
     try {
       flush_out(c);
     } catch (const DosError& e) {
       fail(e, "write " + c.path);
     }
   }
-}
-
-void Channels::keep_copy(int channel, std::size_t expected) {
-  Channel& c = get(channel, "write");
-  if (c.keep) return;
-  try {
-    flush_out(c);  // what came before is not in the copy
-  } catch (const DosError& e) {
-    fail(e, "write " + c.path);
-  }
-  c.keep = true;
-  // Never less than a buffer: writing asks for that much room anyway, and
-  // growing a smaller room would take a new one of twice its size.
-  if (c.out.capacity() < std::max(expected, kBufferSize)) {
-    c.out.reserve(std::max(expected, kBufferSize));
-  }
-}
-
-std::string Channels::take_copy(int channel) {
-  Channel& c = get(channel, "write");
-  try {
-    flush_out(c);
-  } catch (const DosError& e) {
-    fail(e, "write " + c.path);
-  }
-  c.keep = false;
-  c.out_written = 0;
-  return std::exchange(c.out, std::string());
 }
 
 void Channels::open_copy(int channel, std::string_view path, std::string bytes) {
@@ -632,10 +665,9 @@ void Channels::open_copy(int channel, std::string_view path, std::string bytes) 
   c->mode = ChannelMode::Read;
   c->path = normalise(path);
   // No host file: a place no name reaches, so it is never "already open".
-  c->who.host_path = "(held in memory) " + c->path;
-  auto held = std::make_unique<HeldBytes>(std::move(bytes));
-  c->held = held.get();
-  c->file = std::move(held);
+  auto copy = std::make_unique<BytesInMemory>(std::move(bytes));
+  c->copy = copy.get();
+  c->file = std::move(copy);
   channels_[static_cast<std::size_t>(channel)] = std::move(c);
 }
 
@@ -657,40 +689,13 @@ void Channels::write_at(int channel, std::uint64_t position, std::string_view by
   }
 }
 
-File& Channels::file_of(int channel) { return *get(channel, "write").file; }
-
-template <typename Change>
-void Channels::change_written(int channel, Change change) {
-  Channel& c = get(channel, "write");
-  check_interrupt("write ", c.path);
-  try {
-    flush_out(c);
-    change(*c.file);
-    c.on_disk = false;
-  } catch (const DosError& e) {
-    fail(e, "write " + c.path);
-  }
-}
-
-void Channels::place(int channel, std::uint64_t position, std::string_view bytes,
-                     bool written) {
-  change_written(channel, [&](File& file) {
-    if (!written) file.write_at(position, bytes.data(), bytes.size());
-    file.seek(position + bytes.size());
-  });
-}
-
-void Channels::truncate(int channel, std::uint64_t length) {
-  change_written(channel, [&](File& file) { file.truncate(length); });
-}
-
 void Channels::write_line(int channel, std::string_view text) {
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
   if (c.out.capacity() < kBufferSize) c.out.reserve(kBufferSize);
   c.out.append(text);
   c.out.append("\r\n");
-  if (c.out.size() - c.out_written >= kBufferSize) {
+  if (c.out.size() >= kBufferSize) {
     try {
       flush_out(c);
     } catch (const DosError& e) {
@@ -716,7 +721,7 @@ std::string Channels::read_records(int channel, std::uint64_t first, std::size_t
 std::uint64_t Channels::length(int channel) {
   Channel& c = get(channel, "length");
   try {
-    return c.file->size() + (c.out.size() - c.out_written);
+    return c.file->size() + c.out.size();
   } catch (const DosError& e) {
     fail(e, "length of " + c.path);
   }
@@ -830,9 +835,9 @@ FileInfo Channels::look(std::string_view path, bool directory) {
   check_interrupt("", where);
   try {
     std::string p = normalise(path);
-    where = "look for " + p;
     // A path ending in a backslash names the directory itself.
     if (directory && p.back() != '\\') p += '\\';
+    where = "look for " + p;
     return fs_.stat(p);
   } catch (const DosError& e) {
     fail(e, where);

@@ -8,6 +8,9 @@
 // written under a hidden name, flushed, and moved over its own name only when
 // its channel is closed, then its directory is flushed; so no half-written
 // file is ever found under a name, whatever happens to the run or the machine.
+//
+// A Channels object is used from one thread only: each area prepared ahead
+// has its own, over the one file system.
 #pragma once
 
 #include <array>
@@ -17,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/content.h"
 #include "io/dos_error.h"
 #include "io/dos_path.h"
 #include "io/file_system.h"
@@ -33,9 +37,10 @@ enum class ChannelMode {
   Append,  // created when missing; written at the end (from a Ctrl-Z among
            // the last 128 bytes); flushed at close
   Record,  // an existing file, read and written in place
-  // The run's own temporary files (chunks, re-pass): made anew (whatever lay
-  // under the name is removed first) and written in place, never flushed to
-  // disk, since the run that makes them removes them.
+  // The run's own files (the chunks, a new listing under its hidden name):
+  // made anew and written in place, flushed only when asked (flush_to_disk).
+  // Whatever lay under a DOS name is removed first; a hidden name must be
+  // free ("File already exists").
   Scratch,
 };
 
@@ -50,13 +55,29 @@ class Channels {
 
   // Opens `path` on `channel`. "File already open" when the channel is in use
   // or the file is open on another channel and either opening writes; "Path/
-  // File access error" for a name that is not a regular file.
+  // File access error" for a name that is not a regular file. A file written
+  // (ChannelMode::Write) goes under its hidden name ".~NAME.lmtmp" until it
+  // is closed: "File already exists" when that name is taken, which the run
+  // never takes over (open_write names another).
   void open(int channel, std::string_view path, ChannelMode mode, std::size_t record_length = 0);
+  // Opens `path` for writing under the hidden name `temporary` beside it
+  // (one that free_hidden_name gave).
+  void open_write(int channel, std::string_view path, std::string_view temporary);
+  // The first of ".~NAME.TAG", ".~NAME.TAG1" ... ".~NAME.TAG9" beside `path`
+  // (from ".~NAME.TAGk" on for `first` k, ten in all) that no file has: the
+  // run's own files never go under a name that holds a file it does not
+  // know, an operator's or another run's. "File already exists" when all
+  // are taken.
+  std::string free_hidden_name(std::string_view path, std::string_view tag, int first = 0);
   // Finishes the file on the channel. A file written takes its name now:
   // over what the name held with Replace::Yes; with Replace::No it fails with
   // "File already exists" when the name was taken meanwhile, and the new
   // bytes are dropped.
   void close(int channel, Replace replace = Replace::Yes);
+  // Finishes a file being written under its hidden name (on disk, with the
+  // owner and permissions it is to keep) and gives it no name: a rename of
+  // the hidden name does that later.
+  void close_unnamed(int channel);
   // Closes a file read or rewritten in place without putting its last
   // changes on disk, for a file that is removed next.
   void close_without_flush(int channel);
@@ -82,15 +103,7 @@ class Channels {
   // takes its name (by default those of the file it replaces, if any).
   void keep_attributes_of(int channel, const FileInfo& like);
 
-  // A file being written keeps a copy of every byte written to it from now
-  // on, for take_copy(): so what is made of a new file needs no reading back.
-  // `expected`: about how many bytes are to come, so the copy is made in one
-  // piece of room.
-  void keep_copy(int channel, std::size_t expected = 0);
-  // Hands the copy over (empty when none was kept); the bytes are in the
-  // file by then.
-  std::string take_copy(int channel);
-  // Opens for reading bytes held in memory (a copy kept of a file written)
+  // Opens for reading bytes kept in memory (a copy of a file written)
   // under the name of the file they are a copy of: read by the same line
   // rules as the file itself, with no file operation.
   void open_copy(int channel, std::string_view path, std::string bytes);
@@ -103,11 +116,14 @@ class Channels {
   bool at_end(int channel);
   // One line without its line end; "Input past end of file" at the end.
   std::string read_line(int channel);
-  // The same into `line`, whose room is used again.
+  // The same into `line`, whose buffer is used again.
   void read_line(int channel, std::string& line);
   // The bytes of a channel opened on a copy (open_copy) from which nothing
   // has been read yet; else nothing.
-  std::optional<std::string_view> held_bytes(int channel);
+  std::optional<std::string_view> bytes_in_memory(int channel);
+  // What the file on a channel open for reading holds: every byte of it, the
+  // rest read now if reading stopped before its end (at a Ctrl-Z, say).
+  Content content(int channel);
   // Everything left up to the end of the data, as bytes; at most `limit`
   // bytes are read.
   std::string read_rest(int channel, std::size_t limit = SIZE_MAX);
@@ -123,19 +139,6 @@ class Channels {
   // Record access: writes `bytes` at byte `position`, on disk before it
   // returns when `durable`.
   void write_at(int channel, std::uint64_t position, std::string_view bytes, bool durable);
-
-  // Writing from elsewhere: the file behind a channel open for writing, for
-  // File::write_at by other threads at places beyond what the channel has
-  // written. It stays the channel's: every such write must be over before
-  // the channel is closed or shut down.
-  File& file_of(int channel);
-  // What waits in the buffer goes out, then `bytes` go to the file at byte
-  // `position`, as they lie, unless they are there already (`written`, from
-  // elsewhere); writing goes on after them. The same file operations either
-  // way, but the one write.
-  void place(int channel, std::uint64_t position, std::string_view bytes, bool written);
-  // Cuts the file written on the channel to `length` bytes.
-  void truncate(int channel, std::uint64_t length);
 
   // `count` records from record `first` (from 1) on, in one read,
   // zero-filled past the end of the file.
@@ -175,11 +178,10 @@ class Channels {
   bool open_on_a_channel(const FileInfo& who, bool writers_only = false) const;
   bool fill(Channel& c);
   FileInfo look(std::string_view path, bool directory);
+  void open_channel(int channel, std::string_view path, ChannelMode mode,
+                    std::size_t record_length, std::string_view temporary);
+  void open_file(Channel& c, const std::string& dos);
   void flush_out(Channel& c);
-  // On a channel open for writing, once what waits in its buffer is out:
-  // `change` acts on its file, which is then no longer on disk as it was.
-  template <typename Change>
-  void change_written(int channel, Change change);
   void check_interrupt(std::string_view operation, const std::string& path) const;
   [[noreturn]] void fail(const DosError& error, const std::string& where);
 

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -17,6 +20,32 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The real path of a host path, or nothing when it cannot be resolved
+// (errno says why).
+std::optional<std::string> real_path(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+// Where a directory that is not there would lie: the real path of the
+// deepest directory above it that is there, then the rest as it was given.
+std::string where_it_would_lie(const std::string& dir) {
+  std::string head = dir;
+  std::string rest;
+  for (;;) {
+    while (head.size() > 1 && head.back() == '/') head.pop_back();
+    const std::size_t slash = head.rfind('/');
+    const std::string last = slash == std::string::npos ? head : head.substr(slash + 1);
+    rest = rest.empty() ? last : last + "/" + rest;
+    head = slash == std::string::npos ? "." : slash == 0 ? "/" : head.substr(0, slash);
+    if (const auto real = real_path(head)) return (*real == "/" ? "" : *real) + "/" + rest;
+    if (head == "." || head == "/") return dir;
+  }
+}
+
 }  // namespace
 
 
@@ -28,18 +57,24 @@ void DriveMap::add(char letter, const std::string& host_dir) {
   if (drives_.count(drive) != 0) {
     throw std::invalid_argument(std::string("drive ") + drive + ": is mapped twice");
   }
-  char* real = ::realpath(host_dir.c_str(), nullptr);
-  if (real == nullptr) {
+  std::optional<std::string> resolved = real_path(host_dir);
+  if (!resolved) {
+    const int error = errno;
+    // Nothing under the name (a CD-ROM not mounted, a board not yet
+    // copied): a drive with nothing on it, whose files are looked for there
+    // each time, so a directory made meanwhile is found.
+    if (error == ENOENT || error == ENOTDIR) {
+      drives_[drive] = where_it_would_lie(host_dir);
+      return;
+    }
     throw std::invalid_argument(std::string("drive ") + drive + ": host directory " + host_dir +
-                                " cannot be found");
+                                " cannot be reached: " + std::strerror(error));
   }
-  std::string resolved(real);
-  std::free(real);
-  if (!is_directory(resolved)) {
+  if (!is_directory(*resolved)) {
     throw std::invalid_argument(std::string("drive ") + drive + ": host path " + host_dir +
                                 " is not a directory");
   }
-  drives_[drive] = std::move(resolved);
+  drives_[drive] = std::move(*resolved);
 }
 
 bool DriveMap::contains(char letter) const { return drives_.count(ascii_upper(letter)) != 0; }

@@ -12,8 +12,12 @@ namespace listomat {
 // DOS drive letters A to Z, each mapped onto a host directory.
 class DriveMap {
  public:
-  // Maps `letter` (either case) onto `host_dir`, which must be a directory;
-  // its real path is kept. Throws std::invalid_argument otherwise.
+  // Maps `letter` (either case) onto `host_dir`. A directory is kept by its
+  // real path. A name with nothing under it (a CD-ROM not mounted) is a
+  // drive with nothing on it, kept where the directory would lie: its files
+  // are not found, a directory below it is a path not found, and once the
+  // directory is there its files are found. Throws std::invalid_argument
+  // for a name that is there and no directory, or cannot be looked at.
   void add(char letter, const std::string& host_dir);
   bool contains(char letter) const;
   // The real host directory of a mapped drive; throws std::out_of_range.

@@ -1,12 +1,13 @@
 #include "io/file_system.h"
 
+#include "io/ascii.h"
 #include "io/dos_path.h"
 
 namespace listomat {
 
 bool same_file(const FileInfo& a, const FileInfo& b) {
-  if (a.exists && b.exists) return a.id == b.id;
-  return a.host_path == b.host_path;
+  if (a.exists && b.exists && a.id == b.id) return true;
+  return a.directory == b.directory && !a.name.empty() && same_letters(a.name, b.name);
 }
 
 std::string directory_of(std::string_view path) {
@@ -26,6 +27,11 @@ std::string hidden_name(std::string_view path, std::string_view tag) {
   hidden += '.';
   hidden += tag;
   return hidden;
+}
+
+std::string last_component(std::string_view path) {
+  const std::size_t slash = path.rfind('\\');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 bool is_hidden_name(std::string_view path) {

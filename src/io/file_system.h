@@ -31,16 +31,19 @@ struct FileInfo {
   bool writable = false;  // this run may write it
   std::uint64_t size = 0;
   FileId id;
+  std::uint64_t links = 0;  // names the file has
   std::uint32_t mode = 0;  // permission bits
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
-  // Where the name lies on the host: the real directory and the host
-  // spelling of the name. Two names of one missing file have the same one.
-  std::string host_path;
+  // Where the name lies, as the host knows it: the directory holding it
+  // (whatever path led there: a link, a bind mount, another drive mapped
+  // inside this one) and the host spelling of the name in it.
+  FileId directory;
+  std::string name;
 };
 
-// True when two names reach one host file: the same file when both exist,
-// else the same place on the host.
+// True when two names reach one place on the host: one name in one
+// directory, or one file when both exist.
 bool same_file(const FileInfo& a, const FileInfo& b);
 
 enum class OpenMode {
@@ -125,26 +128,6 @@ class FileSystem {
   // lives; "Permission denied" when another run holds it.
   virtual std::unique_ptr<Lock> lock(const std::string& path) = 0;
 
-  // For a look at many names that changes none of them: while the returned
-  // object lives, what a file system read of a directory for one name may
-  // answer the others in it, on this thread. By default nothing is kept.
-  class ReadOnce {
-   public:
-    virtual ~ReadOnce() = default;
-  };
-  virtual std::unique_ptr<ReadOnce> read_each_directory_once() { return nullptr; }
-
-  // Keeps the regular file that `path` reaches now for as long as the
-  // returned object lives, whatever becomes of the name: a file whose last
-  // name is replaced gives its room back when the object goes, not during
-  // the rename, so that work can be left to another thread. Keeps nothing,
-  // and never fails, where it cannot; by default nothing is kept.
-  class Kept {
-   public:
-    virtual ~Kept() = default;
-  };
-  virtual std::unique_ptr<Kept> keep_file(const std::string& /*path*/) { return nullptr; }
-
   bool exists(const std::string& path) { return stat(path).exists; }
 };
 
@@ -154,6 +137,8 @@ class FileSystem {
 std::string hidden_name(std::string_view path, std::string_view tag);
 // True when the last component of a path is such a name.
 bool is_hidden_name(std::string_view path);
+// The last component of a path: "C:\FILES\SFFILES.BBS" -> "SFFILES.BBS".
+std::string last_component(std::string_view path);
 
 // "C:\FILES\SFFILES.BBS" -> "C:\FILES"; "C:\SFFILES.BBS" -> "C:\".
 std::string directory_of(std::string_view path);

@@ -1,9 +1,7 @@
 #include "io/host_file_system.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <optional>
@@ -182,49 +180,11 @@ void HostFileSystem::link(const std::string& from, const std::string& to) {
 }
 
 void HostFileSystem::sync_directory(const std::string& directory) {
-  Descriptor fd = open_host(names_.locate_directory(directory), O_RDONLY | O_DIRECTORY);
+  Descriptor fd = open_host(names_.locate_directory(directory).host, O_RDONLY | O_DIRECTORY);
   if (!fd) fail_with(errno, false);
   // Some host file systems cannot flush a directory; nothing more can be done.
   if (retry_interrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) {
     fail_with(errno);
-  }
-}
-
-std::unique_ptr<FileSystem::ReadOnce> HostFileSystem::read_each_directory_once() {
-  struct Held : ReadOnce {
-    HostNames::ReadOnce once;
-  };
-  return std::make_unique<Held>();
-}
-
-std::unique_ptr<FileSystem::Kept> HostFileSystem::keep_file(const std::string& path) {
-  struct Open : Kept {
-    explicit Open(Descriptor d) : fd(std::move(d)) {}
-    Descriptor fd;
-  };
-  try {
-    const HostNames::Location at = names_.locate(path);
-    if (!at.found || at.name.empty()) return nullptr;
-    Descriptor fd = open_host(at.host_path(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-    struct stat st {};
-    struct statfs where {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fstatfs(fd.get(), &where) != 0) {
-      return nullptr;
-    }
-    // A network file system may refuse to replace a file that is open, or
-    // leave a name of its own for it: nothing is kept there.
-    switch (static_cast<unsigned long>(where.f_type)) {
-      case TMPFS_MAGIC:
-      case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
-      case XFS_SUPER_MAGIC:
-      case BTRFS_SUPER_MAGIC:
-        return std::make_unique<Open>(std::move(fd));
-      default:
-        return nullptr;
-    }
-  } catch (const DosError&) {
-    return nullptr;
   }
 }
 
@@ -234,8 +194,8 @@ FileInfo HostFileSystem::stat(const std::string& path) {
 
 FileInfo HostFileSystem::info_of(const HostNames::Location& at) {
   FileInfo info;
-  info.host_path = at.name.empty() ? names_.real_directory(at.dir)
-                                   : join_host_path(names_.real_directory(at.dir), at.name);
+  info.directory = at.dir.id;
+  info.name = at.name;
   if (!at.found) return info;
   const std::string host = at.host_path();
   struct stat st = at.st;
@@ -248,6 +208,7 @@ FileInfo HostFileSystem::info_of(const HostNames::Location& at) {
   info.regular = S_ISREG(st.st_mode);
   info.size = static_cast<std::uint64_t>(st.st_size);
   info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
   info.mode = st.st_mode & 07777;
   info.owner = st.st_uid;
   info.group = st.st_gid;

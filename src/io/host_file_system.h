@@ -28,10 +28,6 @@ class HostFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
-  std::unique_ptr<ReadOnce> read_each_directory_once() override;
-  // Only on local file systems whose renames replace an open file as they
-  // replace any other (tmpfs, ext2 to ext4, XFS, Btrfs).
-  std::unique_ptr<Kept> keep_file(const std::string& path) override;
 
   // Where a DOS path lies on the host.
   HostNames::Location locate(const std::string& path) { return names_.locate(path); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "board/area_names.h"
 #include "board/channel_numbers.h"
@@ -9,6 +10,7 @@
 #include "board/stop.h"
 #include "board/titles.h"
 #include "io/number_text.h"
+#include "io/tuning.h"
 #include "master/entry_layout.h"
 
 namespace listomat {
@@ -17,7 +19,7 @@ namespace {
 
 // The master list's text of bytes that are all plain lines, each ended by
 // CR LF and holding no CR, LF, NUL or Ctrl-Z, as the run writes listings:
-// each line as a channel would read it, found with a look for CR and LF
+// each line as a channel would read it, found by a search for CR and LF
 // only; `markers` continuation markers among them. False, with `text` as it
 // came, when the bytes are anything else.
 bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t markers,
@@ -28,7 +30,7 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t 
     return false;
   }
   const std::size_t line_feeds = count_byte(bytes, '\n');
-  // Written in place: the room of the longest text these bytes can give,
+  // Written in place: a buffer the size of the longest text these bytes can give,
   // cut down to what they gave at the end.
   const std::size_t start = text.size();
   text.resize(start + laid_out_bound(size, markers));
@@ -61,16 +63,26 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t 
 
 }  // namespace
 
-MasterList::MasterList(Channels& channels, Console& console, MasterSettings settings)
-    : channels_(channels), console_(console), settings_(std::move(settings)) {}
+MasterList::MasterList(Channels& channels, Console& console, ProgressRecord& record,
+                       MasterSettings settings)
+    : channels_(channels), console_(console), record_(record), settings_(std::move(settings)) {}
 
 void MasterList::start() {
   if (started_) return;
   Channels& ch = channels_;
+  // The record names the hidden file before it is made: a run cut off from
+  // here on leaves nothing the next run does not know to remove.
+  std::string temporary;
+  failures_make_stop(StopKind::MissingInformation,
+                     [&] { temporary = ch.free_hidden_name(settings_.path, "lmtmp"); });
+  ProgressSlot entry;
+  entry.master = ch.normalise(settings_.path);
+  entry.writing = {last_component(temporary)};
+  slot_ = record_.take_slot();
+  record_.write(slot_, entry);
   failures_make_stop(StopKind::MissingInformation, [&] {
     ch.open(channel::kMasterHeader, settings_.header_file, ChannelMode::Read);
-    ch.open(channel::kMaster, settings_.path, ChannelMode::Write);
-    written_ = 0;
+    ch.open_write(channel::kMaster, settings_.path, temporary);
     put_line(spaces(19) + kAttributionLine);
     put_line(spaces(13) + kVersionLine);
     put_line("");
@@ -80,25 +92,17 @@ void MasterList::start() {
   started_ = true;
 }
 
-void MasterList::put_line(std::string_view line) {
-  channels_.write_line(channel::kMaster, line);
-  written_ += line.size() + 2;
-}
-
-void MasterList::put(std::string_view text) {
-  channels_.write(channel::kMaster, text);
-  written_ += text.size();
-}
+void MasterList::put_line(std::string_view line) { channels_.write_line(channel::kMaster, line); }
 
 std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines,
-                                        std::string room) {
-  std::string text = std::move(room);
+                                        std::string buffer) {
+  std::string text = std::move(buffer);
   text.clear();
-  // A copy of a listing the run wrote is taken as it lies. Its text takes
-  // its room in one piece: each continuation marker becomes at most a line
-  // end and the indent, so the room asked for is never outgrown.
-  if (const auto held = ch.held_bytes(channel)) {
-    if (lay_out_plain_lines(*held, header_lines, count_byte(*held, kMarker), text)) return text;
+  // A copy of a listing the run wrote is taken as it lies. Its text is made
+  // in one piece: each continuation marker becomes at most a line end and
+  // the indent, so the size asked for is never outgrown.
+  if (const auto bytes = ch.bytes_in_memory(channel); bytes && tuning().plain_layout) {
+    if (lay_out_plain_lines(*bytes, header_lines, count_byte(*bytes, kMarker), text)) return text;
   }
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);
@@ -116,38 +120,20 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   return text;
 }
 
-void MasterList::append_area(const Area& area, const std::string* laid_out, bool made_ahead) {
-  Channels& ch = channels_;
+std::string MasterList::text_of(const std::string& listing) const {
+  // Read by the line rules of a file, from the bytes as they are.
+  Channels ch(channels_.file_system(), channels_.cwd());
+  ch.open_copy(channel::kListing, settings_.path, listing);
+  std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
+  ch.close(channel::kListing);
+  return text;
+}
+
+void MasterList::append_area(const Area& area, const std::string& text) {
   const std::string number = number_text(static_cast<double>(area.number));
   console_.print("Merging file record:" + number + "into " + settings_.path + ".");
   start();
-  std::shared_ptr<WriteAhead> ahead;
-  if (const auto found = placed_.find(area.number); found != placed_.end()) {
-    ahead = std::move(found->second);
-    placed_.erase(found);
-    settle(*ahead);
-  }
-  // The places after this text stand when it is the one placed, where it
-  // was placed.
-  const bool in_place = ahead && made_ahead && laid_out != nullptr &&
-                        ahead->at == written_ && ahead->size == laid_out->size();
-  if (!in_place) forget_places();
-  failures_make_stop(StopKind::MergeFailed, [&] {
-    if (laid_out != nullptr) {
-      if (laid_out->size() < Channels::kBufferSize) {
-        put(*laid_out);  // a short text waits in the buffer, as lines do
-        return;
-      }
-      // Written ahead or not, a long text goes to its place as it lies.
-      ch.place(channel::kMaster, written_, *laid_out, in_place && ahead->state == WriteAhead::Done);
-      written_ += laid_out->size();
-      return;
-    }
-    ch.open(channel::kListing, AreaNames(area.directory).listing, ChannelMode::Read);
-    const std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
-    ch.close(channel::kListing);
-    put(text);
-  });
+  failures_make_stop(StopKind::MergeFailed, [&] { channels_.write(channel::kMaster, text); });
   console_.print("File Area:" + number + " Merging DONE!");
 }
 
@@ -164,7 +150,6 @@ void MasterList::copy_cdrom_area(const Area& area) {
   failures_make_stop(StopKind::CdromListing,
                      [&] { ch.open(channel::kCdromListing, path, ChannelMode::Read); }, digits);
   start();
-  forget_places();  // none reach past a copied listing
   failures_make_stop(StopKind::CdromListing, [&] {
     while (!ch.at_end(channel::kCdromListing)) {
       std::string line = ch.read_line(channel::kCdromListing);
@@ -177,73 +162,25 @@ void MasterList::copy_cdrom_area(const Area& area) {
 
 void MasterList::finish() {
   if (!started_) return;
-  forget_places();
-  failures_make_stop(StopKind::MergeFailed, [&] {
-    // A text written ahead where a longer one was placed may reach past the end.
-    if (furthest_ > written_) channels_.truncate(channel::kMaster, written_);
-    channels_.close(channel::kMaster);
-  });
+  failures_make_stop(StopKind::MergeFailed, [&] { channels_.close(channel::kMaster); });
   started_ = false;
+  record_.clear(std::exchange(slot_, -1));
 }
 
-bool MasterList::place_ahead(long area, const std::string& text) {
-  if (!started_) return false;
-  auto write = std::make_shared<WriteAhead>();
-  // Right after the last text placed, else after what is written.
-  write->at = written_;
-  if (!placed_.empty()) write->at = placed_.rbegin()->second->at + placed_.rbegin()->second->size;
-  write->bytes = text.data();
-  write->size = text.size();
-  placed_[area] = write;
-  // A short text only keeps its place: the turn puts it in the buffer.
-  if (text.size() < Channels::kBufferSize) {
-    write->state = WriteAhead::CalledOff;
-    return true;
+void MasterList::drop() noexcept {
+  channels_.discard(channel::kMaster);
+  started_ = false;
+  if (slot_ < 0) return;
+  try {
+    // Its hidden file gone for good before the slot naming it is let go,
+    // an interrupt waiting or not.
+    channels_.hold_interrupts(true);
+    channels_.sync_directory_of(settings_.path);
+    channels_.hold_interrupts(false);
+    record_.clear(std::exchange(slot_, -1));
+  } catch (...) {
+    // The slot names a file that is gone: the next run finds nothing to remove.
   }
-  furthest_ = std::max(furthest_, write->at + write->size);
-  not_handed_.push_back(std::move(write));
-  return true;
-}
-
-std::function<void()> MasterList::take_writes_ahead() {
-  if (not_handed_.empty()) return {};
-  return [file = &channels_.file_of(channel::kMaster), writes = std::move(not_handed_)] {
-    for (const std::shared_ptr<WriteAhead>& w : writes) {
-      int placed = WriteAhead::Placed;
-      if (!w->state.compare_exchange_strong(placed, WriteAhead::Writing)) continue;  // called off
-      int ended = WriteAhead::Failed;  // the turn writes it, and meets the failure there
-      try {
-        file->write_at(w->at, w->bytes, w->size);
-        ended = WriteAhead::Done;
-      } catch (...) {
-      }
-      w->state.store(ended);
-      w->state.notify_all();
-    }
-  };
-}
-
-void MasterList::settle(WriteAhead& write) noexcept {
-  int state = WriteAhead::Placed;
-  if (write.state.compare_exchange_strong(state, WriteAhead::CalledOff)) return;
-  while (state == WriteAhead::Writing) {
-    write.state.wait(WriteAhead::Writing);
-    state = write.state.load();
-  }
-}
-
-void MasterList::settle(long area) {
-  if (const auto found = placed_.find(area); found != placed_.end()) settle(*found->second);
-}
-
-void MasterList::forget_places() noexcept {
-  settle_all();
-  placed_.clear();
-}
-
-void MasterList::settle_all() noexcept {
-  for (auto& [area, write] : placed_) settle(*write);
-  not_handed_.clear();
 }
 
 }  // namespace listomat

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "board/area_names.h"
-#include "resort/progress_slot.h"
+#include "board/progress_slot.h"
+#include <string>
+
+#include "io/file_system.h"
 
 namespace listomat {
 
@@ -12,6 +15,8 @@ struct AreaInProgress {
   ProgressSlot slot;
   int slot_index = 0;  // its slot in the record
   bool moved = false;  // the listing may have moved aside
+  FileInfo listing;    // the listing before the move: the new one takes its owner and mode
+  std::string temporary;  // the hidden file the new listing is written to, while open
 };
 
 }  // namespace listomat

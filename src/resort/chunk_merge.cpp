@@ -1,6 +1,7 @@
 #include "resort/chunk_merge.h"
 
 #include "board/channel_numbers.h"
+#include "io/tuning.h"
 #include "resort/entry_order.h"
 #include "resort/write_back.h"
 
@@ -12,9 +13,9 @@ namespace {
 // entries broken into lines as the write-back breaks them.
 class MergedLines {
  public:
-  explicit MergedLines(Channels& ch) : ch_(ch) {}
+  MergedLines(Channels& ch, std::string& listing) : ch_(ch), listing_(listing) {}
   void take(const std::string& line) {
-    if (!line.empty()) write_entry(ch_, channel::kListing, line);
+    if (!line.empty()) put_entry(listing_, line);
   }
   void take_rest(int from) {
     while (!ch_.at_end(from)) {
@@ -25,14 +26,15 @@ class MergedLines {
 
  private:
   Channels& ch_;
+  std::string& listing_;
   std::string line_;
 };
 
 // Merges chunk 1 (channel 5) and chunk 2 (channel 6) into the new listing;
 // equal lines come chunk 1's first.
-void merge_into(Channels& ch) {
+void merge_into(Channels& ch, std::string& listing) {
   const int one = channel::kChunk1, two = channel::kChunk2;
-  MergedLines out(ch);
+  MergedLines out(ch, listing);
   if (ch.at_end(one)) {
     out.take_rest(two);
     return;
@@ -65,17 +67,28 @@ void merge_into(Channels& ch) {
   }
 }
 
+// Opens chunk `k` (0 or 1) for reading: the copy of what was written to it,
+// read by the same line rules, or the file itself.
+void open_chunk(AreaWork& work, int k) {
+  const int channel = k == 0 ? channel::kChunk1 : channel::kChunk2;
+  const std::string& path = work.settings.chunk_files[k];
+  if (tuning().chunk_copies) {
+    work.channels.open_copy(channel, path, std::move(work.chunk_copies[k]));
+  } else {
+    work.channels.open(channel, path, ChannelMode::Read);
+  }
+}
+
 }  // namespace
 
 void merge_chunks(AreaWork& work) {
   Channels& ch = work.channels;
   work.console.print("Merging and sorting large file list 1 and 2.");
-  // The merged entries go straight into the new listing (channel 3, its
-  // header lines already written), which takes its name only once, complete.
-  // The chunks are read from the copies of what was written to them.
-  ch.open_copy(channel::kChunk1, work.settings.chunk_files[0], std::move(work.chunk_copies[0]));
-  ch.open_copy(channel::kChunk2, work.settings.chunk_files[1], std::move(work.chunk_copies[1]));
-  merge_into(ch);
+  // The merged entries go straight into the new listing, its header lines
+  // already there.
+  open_chunk(work, 0);
+  open_chunk(work, 1);
+  merge_into(ch, work.new_listing);
   ch.close(channel::kChunk1);
   ch.close(channel::kChunk2);
   ch.remove(work.settings.chunk_files[0]);

@@ -5,6 +5,7 @@
 #include "io/number_text.h"
 #include "resort/entry_order.h"
 #include "resort/long_entry.h"
+#include "resort/write_back.h"
 
 namespace listomat {
 
@@ -21,7 +22,7 @@ constexpr long kLastEntrySlot = kTableSlots - 2;
 // set aside, one after another.
 class BodyLines {
  public:
-  BodyLines(Channels& ch, const AreaNames& names, int uploads)
+  BodyLines(Channels& ch, const AreaNames& names, const std::vector<std::string>& uploads)
       : ch_(ch), names_(names), uploads_(uploads) {}
 
   // The next line into `line`; false after the last one.
@@ -33,9 +34,12 @@ class BodyLines {
         return true;
       }
       ch_.check_nothing_after_ctrl_z(channel_);
-      if (channel_ == channel::kUpload) ch_.close(channel::kUpload);
-      if (next_upload_ > uploads_) return false;
-      ch_.open(channel::kUpload, names_.upload(next_upload_++), ChannelMode::Read);
+      if (channel_ == channel::kUpload) {
+        counts_.uploads.push_back(ch_.content(channel::kUpload));
+        ch_.close(channel::kUpload);
+      }
+      if (next_upload_ >= uploads_.size()) return false;
+      ch_.open(channel::kUpload, names_.beside(uploads_[next_upload_++]), ChannelMode::Read);
       channel_ = channel::kUpload;
     }
   }
@@ -45,8 +49,8 @@ class BodyLines {
  private:
   Channels& ch_;
   const AreaNames& names_;
-  int uploads_;
-  int next_upload_ = 1;
+  const std::vector<std::string>& uploads_;
+  std::size_t next_upload_ = 0;
   int channel_ = channel::kBackup;
   LoadedLines counts_;
 };
@@ -72,21 +76,25 @@ void spill(AreaWork& work, EntryTable& table) {
   work.channels.open(chunk, work.settings.chunk_files[first ? 0 : 1], ChannelMode::Scratch);
   const auto first_slot = static_cast<std::size_t>(from);
   const auto last_slot = static_cast<std::size_t>(table.next);
-  std::size_t bytes = 0;
-  for (std::size_t k = first_slot; k <= last_slot; ++k) bytes += table.slots[k].size() + 2;
-  work.channels.keep_copy(chunk, bytes);
-  for (std::size_t k = first_slot; k <= last_slot; ++k) work.channels.write_line(chunk, table.slots[k]);
+  // The chunk's bytes are kept: the merge reads them from here.
+  std::string& bytes = work.chunk_copies[first ? 0 : 1];
+  bytes.clear();
+  std::size_t size = 0;
+  for (std::size_t k = first_slot; k <= last_slot; ++k) size += table.slots[k].size() + 2;
+  bytes.reserve(size);
+  for (std::size_t k = first_slot; k <= last_slot; ++k) put_line(bytes, table.slots[k]);
+  work.channels.write(chunk, bytes);
   if (first) table.split_slot = table.next;
   con.print("DONE!");
-  work.chunk_copies[first ? 0 : 1] = work.channels.take_copy(chunk);
   work.channels.close(chunk);
 
-  // Their room stays for the next chunk.
+  // Their buffer stays for the next chunk.
   table.slots.clear();
   table.store.clear_slots();
 }
 
-LoadedLines load_listing(AreaWork& work, EntryTable& table, int uploads) {
+LoadedLines load_listing(AreaWork& work, EntryTable& table,
+                         const std::vector<std::string>& uploads) {
   Channels& ch = work.channels;
   work.console.print("Reading File Area" + number_text(static_cast<double>(work.area.number)) +
                      "listing.");
@@ -94,7 +102,7 @@ LoadedLines load_listing(AreaWork& work, EntryTable& table, int uploads) {
   // is, with nothing to sort.
   const long headers = work.settings.header_lines;
   for (long i = 1; i <= headers && !ch.at_end(channel::kBackup); ++i) {
-    ch.write_line(channel::kListing, ch.read_line(channel::kBackup));
+    put_line(work.new_listing, ch.read_line(channel::kBackup));
   }
 
   table.next = 1;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "io/tuning.h"
+
 namespace listomat {
 
 int compare_entries(std::string_view a, std::string_view b) {
@@ -38,6 +40,7 @@ void check_run(const EntrySlots& slots, long first, long last) {
 // (missing bytes as zeros): most entries are told apart by it alone.
 std::uint64_t leading_bytes(std::string_view entry) {
   std::uint64_t key = 0;
+  if (!tuning().prefix_compare) return key;  // every entry compared whole
   const std::size_t n = std::min<std::size_t>(entry.size(), 8);
   for (std::size_t i = 0; i < 8; ++i) {
     key = (key << 8) | (i < n ? static_cast<unsigned char>(entry[i]) : 0U);

@@ -1,10 +1,10 @@
 #include "resort/listing_resort.h"
 
-#include <chrono>
-#include <future>
+#include <algorithm>
+#include <vector>
 
 #include "board/channel_numbers.h"
-#include "console/held_lines.h"
+#include "console/deferred_lines.h"
 #include "io/number_text.h"
 #include "resort/area_work.h"
 #include "resort/chunk_merge.h"
@@ -24,155 +24,131 @@ constexpr int kMaxSorts = 20;
 
 std::string area_text(const Area& area) { return number_text(static_cast<double>(area.number)); }
 
-}  // namespace
+// Loads the listing open on channel 4, and the uploads set aside, into the
+// new listing's bytes: sorted whole, or in two chunks merged.
+LoadedLines sort_listing(AreaWork& work, const std::vector<std::string>& uploads) {
+  work.new_listing.clear();
+  EntryTable table(entry_store_for(work.settings.budget, work.names.directory));
+  const LoadedLines loaded = load_listing(work, table, uploads);
+  if (table.spills == 0) {
+    sort_and_write_back(work, table);
+  } else {
+    merge_chunks(work);
+  }
+  return loaded;
+}
 
-// An area prepared ahead of its turn.
-struct PreparedArea {
-  Area area;
-  std::future<void> done;
-  bool ready = false;          // prepared whole; else its turn sorts it step by step
-  FileInfo listing;            // the listing as it was read
-  std::uint64_t bytes_read = 0;
-  long backup_lines = 0;       // body lines read from it
-  std::string new_listing;     // the hidden file the sorted listing went to, flushed
-  int slot = -1;               // its slot of the record, -1 when none
-  ProgressSlot entry;          // what the slot says
-  std::optional<std::string> master_text;  // the master list's text of the new listing
-  bool made_again = false;                 // master_text was made anew in the turn
-  // Last night's backup, kept open so that the move that replaces it leaves
-  // giving back its room to a preparing thread.
-  std::unique_ptr<FileSystem::Kept> old_backup;
-  std::unique_ptr<Console> console;  // made by the preparing, on its own thread
-  const HeldLines& lines() const { return static_cast<const HeldLines&>(console->display()); }
-};
+// What came of trying to give the new listing its name.
+enum class Naming { Named, Arrived, Grown };
+
+// Just before the new listing takes its name (its bytes already on disk):
+// the board may have appended to the old listing through a descriptor it
+// held, or made a new listing under the name for an upload. Either way the
+// area is sorted again with those lines; the new listing never replaces
+// what it does not hold, and a listing made anew under the name fails the
+// rename, which never replaces it.
+Naming try_to_name(AreaWork& work, const std::string& temporary, std::uint64_t read) {
+  Channels& ch = work.channels;
+  if (ch.stat(work.names.backup).size > read) return Naming::Grown;
+  try {
+    ch.rename(temporary, work.names.listing, Replace::No);
+    return Naming::Named;
+  } catch (const DosError& error) {
+    if (error.failure() != DosFailure::FileAlreadyExists || error.effect_may_have_happened()) {
+      throw;
+    }
+    return Naming::Arrived;
+  }
+}
+
+void add_name(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+std::vector<std::string> upload_names(const ProgressSlot& slot) {
+  std::vector<std::string> names;
+  for (const ProgressSlot::Upload& upload : slot.uploads) names.push_back(upload.name);
+  return names;
+}
+
+}  // namespace
 
 // How far an area's sorting has come.
 struct SortRound {
   int sorts = 0;
-  int uploads = 0;  // listings that appeared under the name, set aside
   long first_backup_lines = -1;
   LoadedLines loaded;
-  std::string written;  // a copy of the bytes of the listing that took the name
+  std::string written;  // the bytes of the listing that took the name
 };
-
-std::string TextRooms::take() {
-  const std::lock_guard<std::mutex> guard(mutex_);
-  if (kept_.empty()) return {};
-  std::string text = std::move(kept_.back());
-  kept_.pop_back();
-  text.clear();
-  return text;
-}
-
-void TextRooms::give(std::string text) {
-  const std::lock_guard<std::mutex> guard(mutex_);
-  if (kept_.size() < kMost) kept_.push_back(std::move(text));
-}
 
 ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecord& record,
                              ResortSettings settings)
-    : channels_(channels), console_(console), record_(record), settings_(std::move(settings)),
-      workers_(settings_.preparing_threads) {}
+    : channels_(channels), console_(console), record_(record), settings_(std::move(settings)) {}
 
-ListingResort::~ListingResort() = default;
-
-void ListingResort::prepare_ahead(const Area& area) {
-  auto prepared = std::make_unique<PreparedArea>();
-  prepared->area = area;
-  PreparedArea* p = prepared.get();
-  prepared_[area.number] = std::move(prepared);
-  p->done = workers_.run([this, p] { prepare(*p); });
-}
-
-const std::string* ListingResort::text_made_ahead(long number) const {
-  const auto found = prepared_.find(number);
-  if (found == prepared_.end()) return nullptr;
-  const PreparedArea& p = *found->second;
-  if (p.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
-  if (!p.ready || !p.master_text) return nullptr;
-  return &*p.master_text;
-}
-
-// On a thread of its own: everything of the area that nobody sees. The
-// listing is read where it lies; the new listing goes under the hidden name
-// a sorted listing is written under, flushed, with the listing's owner and
-// permissions, and is not given its name.
-void ListingResort::prepare(PreparedArea& p) {
-  {
-    std::vector<std::unique_ptr<FileSystem::Kept>> released;
-    {
-      const std::lock_guard<std::mutex> guard(released_mutex_);
-      released.swap(released_);
-    }
-  }  // their room is given back here, off the run's thread
-  p.console = std::make_unique<Console>(std::make_unique<HeldLines>());
-  Channels ch(channels_.file_system(), channels_.cwd());
-  AreaWork work(ch, *p.console, settings_, record_, p.area, chunk_files_);
-  const AreaNames& names = work.names;
+std::unique_ptr<PreparedListing> ListingResort::prepare(const Area& area) noexcept {
+  auto p = std::make_unique<PreparedListing>();
   try {
-    FileInfo backup;
-    p.listing = look_before_moving(work, &backup);
-    if (backup.exists && !settings_.keep_old_backups) {
-      p.old_backup = ch.file_system().keep_file(ch.normalise(names.backup));
-    }
-    p.entry = progress_slot_for(work, p.listing);
-    p.new_listing = hidden_name(ch.normalise(names.listing), "lmtmp");
-    ch.open(channel::kBackup, names.listing, ChannelMode::Read);
-    ch.open(channel::kListing, p.new_listing, ChannelMode::Scratch);
-    // A new listing is about as long as the one it is made from.
-    if (settings_.master_text) {
-      ch.keep_copy(channel::kListing, static_cast<std::size_t>(p.listing.size + p.listing.size / 16));
-    }
-    ch.keep_attributes_of(channel::kListing, p.listing);
-    p.entry.sorted = ch.file_id(channel::kListing);
-    p.slot = record_.take_slot();
-    record_.write(p.slot, p.entry);
-
-    EntryTable table(entry_store_for(settings_.budget, names.directory));
-    p.backup_lines = load_listing(work, table, 0).backup_lines;
-    if (table.spills == 0) {
-      sort_and_write_back(work, table);
-    } else {
-      merge_chunks(work);
-    }
-    ch.flush_to_disk(channel::kListing);
-    std::string written = ch.take_copy(channel::kListing);
-    ch.close(channel::kListing);
-    p.bytes_read = ch.bytes_read(channel::kBackup);
-    ch.close(channel::kBackup);
-    p.master_text = master_text_of(ch, names, std::move(written));
-    p.ready = true;
-  } catch (...) {
-    // Whatever stopped it, the area's turn sorts it again step by step and
-    // meets it there, as a run without preparing would. What it made goes:
-    // its new listing and slot, and the chunk files it held.
-    ch.shut_down();
-    if (work.chunk_files.owns_lock()) {
-      const std::string* temporaries[] = {&settings_.chunk_files[0], &settings_.chunk_files[1]};
-      for (const std::string* temporary : temporaries) {
-        try {
-          FileSystem& fs = channels_.file_system();
-          const std::string path = ch.normalise(*temporary);
-          if (fs.exists(path)) fs.remove(path);
-        } catch (...) {
-          // The next area that spills, or the next run, replaces it.
+    p->console = std::make_unique<Console>(std::make_unique<DeferredLines>());
+    Channels ch(channels_.file_system(), channels_.cwd());
+    AreaWork work(ch, *p->console, settings_, record_, area, chunk_files_);
+    try {
+      p->listing = look_before_moving(work);
+      // Read where it lies: nothing anyone can see changes.
+      ch.open(channel::kBackup, work.names.listing, ChannelMode::Read);
+      p->backup_lines = sort_listing(work, {}).backup_lines;
+      p->read = ch.content(channel::kBackup);
+      ch.close(channel::kBackup);
+      p->bytes = std::move(work.new_listing);
+      // The slot names the hidden file before it is made, and what both
+      // files hold: a run cut off from here on knows them again.
+      p->temporary = ch.free_hidden_name(work.names.listing, "lmtmp");
+      p->entry = progress_slot_for(work, p->read);
+      p->entry.sorted = content_of(p->bytes);
+      p->entry.writing = {last_component(p->temporary)};
+      p->slot = record_.take_slot();
+      record_.write(p->slot, p->entry);
+      begin_new_listing(work, p->temporary);
+      finish_new_listing(ch, p->bytes, p->listing);
+      p->ready = true;
+    } catch (...) {
+      // The area's turn sorts it step by step and meets whatever this met,
+      // as a run without preparing would. The chunk files it held go, an
+      // interrupt waiting or not.
+      ch.shut_down();
+      ch.hold_interrupts(true);
+      if (work.chunk_files.owns_lock()) {
+        for (const std::string& chunk : settings_.chunk_files) {
+          try {
+            if (ch.exists(chunk)) ch.remove(chunk);
+          } catch (...) {
+            // The next area that spills, or the next run, replaces it.
+          }
         }
+        work.chunk_files.unlock();
       }
-      work.chunk_files.unlock();
+      throw;
     }
-    drop(p);
+  } catch (...) {
+    drop(*p);
   }
+  return p;
 }
 
-void ListingResort::drop(PreparedArea& p) noexcept {
+void ListingResort::drop(PreparedListing& p) noexcept {
   p.ready = false;
-  if (!p.new_listing.empty()) {
+  if (!p.temporary.empty()) {
+    // Gone for good before the slot that names it is let go.
     try {
       FileSystem& fs = channels_.file_system();
-      if (fs.exists(p.new_listing)) fs.remove(p.new_listing);
+      if (fs.exists(p.temporary)) {
+        fs.remove(p.temporary);
+        fs.sync_directory(directory_of(p.temporary));
+      }
     } catch (...) {
-      // A leftover is replaced when the area's listing is next written.
+      // The slot names it: the next run removes it.
+      return;
     }
+    p.temporary.clear();
   }
   if (p.slot >= 0) {
     try {
@@ -184,189 +160,138 @@ void ListingResort::drop(PreparedArea& p) noexcept {
   }
 }
 
-std::optional<std::string> ListingResort::resort(const Area& area) {
-  returned_made_ahead_ = false;
-  const auto found = prepared_.find(area.number);
-  if (found != prepared_.end()) {
-    std::unique_ptr<PreparedArea> prepared = std::move(found->second);
-    prepared_.erase(found);
-    prepared->done.wait();
-    try {
-      if (prepared->ready && take_turn(*prepared)) {
-        returned_made_ahead_ = !prepared->made_again;
-        return std::move(prepared->master_text);
-      }
-    } catch (...) {
-      drop(*prepared);  // its new listing, unnamed, goes; the put-back does the rest
-      throw;
-    }
-    drop(*prepared);
-  }
+ListingResort::Turn ListingResort::take_turn(const Area& area, PreparedListing* prepared) {
   AreaWork work(channels_, console_, settings_, record_, area, chunk_files_);
+  if (prepared != nullptr && prepared->ready) return turn_as_prepared(work, *prepared);
+  if (prepared != nullptr) drop(*prepared);
   swap_in(work, in_progress_);
   SortRound round;
   sort_until_named(work, round);
   finish(work, round);
-  return master_text_of(work.channels, work.names, std::move(round.written));
+  return Turn{std::move(round.written), false};
 }
 
-// The master list's text of the listing that took the name, from the copy
-// kept of its bytes: what reading it back would give, with no reading.
-std::optional<std::string> ListingResort::master_text_of(Channels& ch, const AreaNames& names,
-                                                         std::string bytes) {
-  if (!settings_.master_text) return std::nullopt;
-  ch.open_copy(channel::kListing, names.listing, std::move(bytes));
-  std::string text = settings_.master_text(ch, channel::kListing, rooms_.take());
-  ch.close(channel::kListing);
-  return text;
-}
-
-// The turn of a prepared area. False, having changed nothing, when the
-// listing is no longer the file that was read.
-bool ListingResort::take_turn(PreparedArea& p) {
-  Channels& ch = channels_;
-  AreaWork work(ch, console_, settings_, record_, p.area, chunk_files_);
-  const AreaNames& names = work.names;
-
-  // The move's own look at the listing and the backup: a listing that is no
-  // longer the file that was read leaves the area as it is, for the steps.
-  struct NotTheFileRead {};
-  const auto same_listing = [&](const FileInfo& listing, const FileInfo& backup) {
-    if (!listing.exists) return;  // the move says "File not found"
-    if (!listing.regular || (backup.exists && !backup.regular)) {
-      throw DosError(DosFailure::AccessError);
-    }
-    if (!(listing.id == p.listing.id && listing.size == p.listing.size)) throw NotTheFileRead{};
-  };
-  in_progress_ = AreaInProgress{names, p.entry, p.slot, false};
+// The turn of a prepared area: the listing moves aside, and the new listing
+// takes its name, once the file moved is known to hold what was sorted.
+ListingResort::Turn ListingResort::turn_as_prepared(AreaWork& work, PreparedListing& p) {
+  Channels& ch = work.channels;
+  in_progress_ = AreaInProgress{work.names, p.entry, p.slot, false, p.listing, p.temporary};
   p.slot = -1;  // the area in progress holds it now
-  try {
-    move_aside(work, *in_progress_, same_listing);
-  } catch (const NotTheFileRead&) {
-    p.slot = in_progress_->slot_index;
-    in_progress_.reset();
-    return false;
-  }
-  // The old backup's room is given back by the next preparing.
-  if (p.old_backup) {
-    const std::lock_guard<std::mutex> guard(released_mutex_);
-    released_.push_back(std::move(p.old_backup));
-  }
-  p.lines().show_on(console_);
+  move_aside(work, *in_progress_);
   SortRound round;
+  if (!(read_content(ch, work.names.backup) == p.read)) {
+    // Changed since it was read, an edit in place as much as a new file:
+    // sorted again from the file moved, as a run of one area after another
+    // sorts it.
+    ch.remove(p.temporary);
+    p.temporary.clear();
+    ch.open(channel::kBackup, work.names.backup, ChannelMode::Read);
+    sort_until_named(work, round);
+    finish(work, round);
+    return Turn{std::move(round.written), false};
+  }
+  static_cast<const DeferredLines&>(p.console->display()).show_on(console_);
   round.sorts = 1;
   round.first_backup_lines = p.backup_lines;
   round.loaded.backup_lines = p.backup_lines;
-
-  // Just before the new listing takes its name: what came since the
-  // listing was read sends the area through another sort (see below).
-  // A listing made anew under the name fails the rename, which never
-  // replaces it.
-  const bool grown = ch.stat(names.backup).size > p.bytes_read;
-  bool arrived = false;
-  if (!grown) {
-    try {
-      ch.rename(p.new_listing, names.listing, Replace::No);
-      p.new_listing.clear();
-      finish(work, round);
-      return true;
-    } catch (const DosError& error) {
-      if (error.failure() != DosFailure::FileAlreadyExists || error.effect_may_have_happened()) {
-        throw;
-      }
-      arrived = true;
-    }
+  const Naming naming = try_to_name(work, p.temporary, p.read.size);
+  if (naming == Naming::Named) {
+    p.temporary.clear();
+    finish(work, round);
+    return Turn{std::move(p.bytes), true};
   }
-  ch.remove(p.new_listing);
-  p.new_listing.clear();
-  sort_again(work, round, arrived);
+  ch.remove(p.temporary);
+  p.temporary.clear();
+  sort_again(work, round, naming == Naming::Arrived);
   sort_until_named(work, round);
   finish(work, round);
-  // Made from a listing that did not take the name: made again.
-  p.master_text = master_text_of(ch, names, std::move(round.written));
-  p.made_again = true;
-  return true;
+  return Turn{std::move(round.written), false};
 }
 
-// With the listing moved aside and channels 3 and 4 open: sorts and names
+// With the listing moved aside and channel 4 open on it: sorts and names
 // the new listing, as often as uploads call for.
 void ListingResort::sort_until_named(AreaWork& work, SortRound& round) {
   Channels& ch = work.channels;
-  const AreaNames& names = work.names;
+  AreaInProgress& area = *in_progress_;
   for (;;) {
     ++round.sorts;
-    EntryTable table(entry_store_for(settings_.budget, names.directory));
-    round.loaded = load_listing(work, table, round.uploads);
+    if (!ch.is_open(channel::kListing)) {
+      // The record names the hidden file before it is made.
+      // The slot keeps naming the files the area wrote before, whose
+      // removal may not have reached the disk.
+      area.temporary = ch.free_hidden_name(work.names.listing, "lmtmp");
+      add_name(area.slot.writing, last_component(area.temporary));
+      record_.write(area.slot_index, area.slot);
+      begin_new_listing(work, area.temporary);
+    }
+    round.loaded = sort_listing(work, upload_names(area.slot));
     if (round.first_backup_lines < 0) round.first_backup_lines = round.loaded.backup_lines;
-    if (table.spills == 0) {
-      sort_and_write_back(work, table);
-    } else {
-      merge_chunks(work);
+    const Content read = ch.content(channel::kBackup);
+    ch.close(channel::kBackup);
+    // The record knows the files as they are now, before the new one may
+    // take the name.
+    area.slot.listing = read;
+    area.slot.sorted = content_of(work.new_listing);
+    for (std::size_t k = 0; k < area.slot.uploads.size(); ++k) {
+      area.slot.uploads[k].content = round.loaded.uploads.at(k);
     }
-
-    // Just before the new listing takes its name (its bytes already on
-    // disk): the board may have appended to the old listing through a
-    // descriptor it held, or made a new listing under the name for an
-    // upload. Either way the area is sorted again with those lines; the new
-    // listing never replaces what it does not hold.
-    ch.flush_to_disk(channel::kListing);
-    const bool grown = ch.stat(names.backup).size > ch.bytes_read(channel::kBackup);
-    bool arrived = false;
-    if (!grown) {
-      ch.close(channel::kBackup);
-      round.written = ch.take_copy(channel::kListing);
-      try {
-        ch.close(channel::kListing, Replace::No);
-        return;
-      } catch (const DosError& error) {
-        if (error.failure() != DosFailure::FileAlreadyExists || error.effect_may_have_happened()) {
-          throw;
-        }
-        arrived = true;
-      }
+    record_.write(area.slot_index, area.slot);
+    finish_new_listing(ch, work.new_listing, area.listing);
+    const Naming naming = try_to_name(work, area.temporary, read.size);
+    if (naming == Naming::Named) {
+      round.written = std::move(work.new_listing);
+      return;
     }
-    sort_again(work, round, arrived);
+    ch.remove(area.temporary);
+    sort_again(work, round, naming == Naming::Arrived);
   }
 }
 
 // Makes ready for one more sort: an upload that made a listing of its own is
-// set aside with the others, and a new listing and the backup are opened.
+// set aside with the others, and the backup opened again.
 void ListingResort::sort_again(AreaWork& work, SortRound& round, bool arrived) {
   Channels& ch = work.channels;
-  const AreaNames& names = work.names;
+  AreaInProgress& area = *in_progress_;
   if (round.sorts >= kMaxSorts) {
-    throw DosError(DosFailure::ListingKeepsChanging, "sort " + ch.normalise(names.listing));
+    throw DosError(DosFailure::ListingKeepsChanging, "sort " + ch.normalise(work.names.listing));
   }
-  if (arrived) ch.rename(names.listing, names.upload(++round.uploads));
-  ch.discard(channel::kListing);
-  ch.discard(channel::kBackup);
-  work.console.print("File Area:" + area_text(work.area) + " new lines arrived; sorting again.");
-  begin_new_listing(work, *in_progress_);
-  ch.open(channel::kBackup, names.backup, ChannelMode::Read);
+  if (arrived) set_aside_upload(ch, record_, area.slot_index, work.names, area.slot);
+  work.console.warn("File Area:" + area_text(work.area) + " new lines arrived; sorting again.");
+  ch.open(channel::kBackup, work.names.backup, ChannelMode::Read);
 }
 
 void ListingResort::finish(AreaWork& work, const SortRound& round) {
   // The uploads' lines are in the new listing: their files go, then the
   // record, so no run takes them in twice.
-  for (int k = round.uploads; k >= 1; --k) work.channels.remove(work.names.upload(k));
-  const int slot = in_progress_->slot_index;
+  const AreaInProgress& area = *in_progress_;
+  for (auto k = area.slot.uploads.rbegin(); k != area.slot.uploads.rend(); ++k) {
+    work.channels.remove(work.names.beside(k->name));
+  }
+  if (!area.slot.uploads.empty()) work.channels.sync_directory_of(work.names.listing);
+  const int slot = area.slot_index;
   in_progress_.reset();
   record_.clear(slot);
   const std::string number = area_text(work.area);
   console_.print("File Area:" + number + " SORTING DONE!");
   const long taken = round.loaded.backup_lines - round.first_backup_lines + round.loaded.upload_lines;
   if (taken > 0) {
-    console_.print("File Area:" + number + " took in " + std::to_string(taken) +
+    console_.warn("File Area:" + number + " took in " + std::to_string(taken) +
                    (taken == 1 ? " line" : " lines") + " uploaded during the run.");
   }
 }
 
-void ListingResort::put_back_area_in_progress() noexcept {
-  for (auto& [number, prepared] : prepared_) {
-    prepared->done.wait();
-    drop(*prepared);
+std::optional<FileId> ListingResort::listing_directory(const Area& area) noexcept {
+  try {
+    const std::string listing = channels_.normalise(AreaNames(area.directory).listing);
+    const FileInfo directory = channels_.stat_directory(directory_of(listing));
+    if (directory.exists) return directory.id;
+  } catch (...) {
+    // Its turn meets what is wrong with it.
   }
-  prepared_.clear();
+  return std::nullopt;
+}
+
+void ListingResort::put_back_area_in_progress() noexcept {
   if (!in_progress_) return;
   AreaInProgress area = std::move(*in_progress_);
   in_progress_.reset();
@@ -377,7 +302,7 @@ void ListingResort::put_back_area_in_progress() noexcept {
   // A listing that never moved needs no word.
   if (area.moved || put_back.acted || !put_back.whole) {
     try {
-      console_.print(put_back.line);
+      console_.warn(put_back.line);
     } catch (...) {
     }
   }
@@ -387,10 +312,15 @@ void ListingResort::recover_interrupted_areas() {
   const auto left = record_.read_left_over();
   if (!left) return;
   for (auto [index, slot] : *left) {
+    if (slot.names_master()) {
+      remove_master_leftovers(channels_, slot);
+      record_.forget(index);
+      continue;
+    }
     const AreaNames names(slot.directory);
     const PutBack put_back =
         put_back_listing(channels_, record_, index, names, slot, settings_.chunk_files);
-    console_.print("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
+    console_.warn("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
                    " from an interrupted run: " + put_back.line);
     // Without its listing the area cannot be sorted: the run ends here, and
     // the record stays for the next one.
@@ -398,6 +328,7 @@ void ListingResort::recover_interrupted_areas() {
       throw DosError(DosFailure::FileNotFound,
                      "restore " + names.listing + " from " + names.backup);
     }
+    record_.forget(index);
   }
   record_.remove();
 }

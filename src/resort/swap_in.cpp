@@ -5,10 +5,10 @@
 
 namespace listomat {
 
-FileInfo look_before_moving(AreaWork& work, FileInfo* backup_out) {
+FileInfo look_before_moving(AreaWork& work) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
-  // Everything the move will touch is looked at first, so a listing that is
+  // Everything the move will touch is checked first, so a listing that is
   // not a plain file, or a name with several host spellings, stops the run
   // before anything in the area changes.
   const std::string move = "rename " + ch.normalise(names.listing) + " to " +
@@ -20,7 +20,6 @@ FileInfo look_before_moving(AreaWork& work, FileInfo* backup_out) {
     if (!listing.regular) throw DosError(DosFailure::AccessError);
     const FileInfo backup = ch.file_system().stat(ch.normalise(names.backup));
     if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError);
-    if (backup_out) *backup_out = backup;
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
     throw DosError(error.failure(), move);
@@ -28,25 +27,22 @@ FileInfo look_before_moving(AreaWork& work, FileInfo* backup_out) {
   return listing;
 }
 
-ProgressSlot progress_slot_for(const AreaWork& work, const FileInfo& listing) {
+Content read_content(Channels& ch, const std::string& path) {
+  ch.open(channel::kWhole, path, ChannelMode::Read);
+  const Content content = ch.content(channel::kWhole);
+  ch.close(channel::kWhole);
+  return content;
+}
+
+ProgressSlot progress_slot_for(const AreaWork& work, const Content& listing) {
   ProgressSlot slot;
   slot.area = work.area.number;
   slot.directory = work.names.directory;
-  slot.knows_files = true;
-  slot.listing = listing.id;
-  slot.listing_size = listing.size;
+  slot.listing = listing;
   return slot;
 }
 
-void begin_new_listing(AreaWork& work, AreaInProgress& area) {
-  Channels& ch = work.channels;
-  ch.open(channel::kListing, area.names.listing, ChannelMode::Write);
-  if (work.settings.master_text) ch.keep_copy(channel::kListing);
-  area.slot.sorted = ch.file_id(channel::kListing);
-  work.record.write(area.slot_index, area.slot);
-}
-
-void move_aside(AreaWork& work, AreaInProgress& area, const FileSystem::RenameVet& vet) {
+void move_aside(AreaWork& work, AreaInProgress& area) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
   bool backup_removed = false;
@@ -57,9 +53,12 @@ void move_aside(AreaWork& work, AreaInProgress& area, const FileSystem::RenameVe
     // rename between them changes nothing): that backup is removed first.
     const Replace replace =
         work.settings.keep_old_backups || backup_removed ? Replace::No : Replace::Yes;
-    const auto vet_twin = [&](const FileInfo& listing, const FileInfo& backup) {
-      if (vet) vet(listing, backup);
-      if (replace == Replace::Yes && backup.exists && same_file(listing, backup)) {
+    const auto vet = [&](const FileInfo& listing, const FileInfo& backup) {
+      if (!listing.exists) return;  // the move says "File not found"
+      if (!listing.regular || (backup.exists && !backup.regular)) {
+        throw DosError(DosFailure::AccessError);
+      }
+      if (replace == Replace::Yes && backup.exists && listing.id == backup.id) {
         throw DosError(DosFailure::FileAlreadyExists);
       }
     };
@@ -67,7 +66,7 @@ void move_aside(AreaWork& work, AreaInProgress& area, const FileSystem::RenameVe
       // Not flushed here: the flush of the directory when the new listing
       // takes its name puts both names on disk, and a power cut before it
       // leaves either name, which the record lets the next run tell apart.
-      ch.rename(names.listing, names.backup, replace, Channels::Flush::Later, vet_twin);
+      ch.rename(names.listing, names.backup, replace, Channels::Flush::Later, vet);
       break;
     } catch (const DosError& error) {
       // From a failure that came after the effect on, the listing may be in
@@ -91,11 +90,39 @@ void move_aside(AreaWork& work, AreaInProgress& area, const FileSystem::RenameVe
   work.console.print("Renaming " + names.listing + " to " + names.backup + ".");
 }
 
+void begin_new_listing(AreaWork& work, const std::string& temporary) {
+  work.channels.open_write(channel::kListing, work.names.listing, temporary);
+}
+
+void finish_new_listing(Channels& ch, const std::string& bytes, const FileInfo& like) {
+  ch.write(channel::kListing, bytes);
+  ch.keep_attributes_of(channel::kListing, like);
+  ch.close_unnamed(channel::kListing);
+}
+
+void set_aside_upload(Channels& ch, ProgressRecord& record, int slot_index,
+                      const AreaNames& names, ProgressSlot& slot) {
+  const Content content = read_content(ch, names.listing);
+  const std::string name =
+      ch.free_hidden_name(names.listing, "up", static_cast<int>(slot.uploads.size()) + 1);
+  slot.uploads.push_back({last_component(name), content});
+  record.write(slot_index, slot);
+  ch.rename(names.listing, name);
+}
+
 void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
-  const FileInfo listing = look_before_moving(work);
-  in_progress =
-      AreaInProgress{work.names, progress_slot_for(work, listing), work.record.take_slot(), false};
-  begin_new_listing(work, *in_progress);
+  const FileInfo before = look_before_moving(work);
+  // The record knows what the listing holds before it may move, and the
+  // hidden file before it is made: a run cut off from here on tells the
+  // listing from any other file under its name, and removes that file.
+  const Content listing = read_content(work.channels, work.names.listing);
+  const std::string temporary = work.channels.free_hidden_name(work.names.listing, "lmtmp");
+  in_progress = AreaInProgress{work.names, progress_slot_for(work, listing),
+                               work.record.take_slot(), false, before, {}};
+  in_progress->slot.writing = {last_component(temporary)};
+  work.record.write(in_progress->slot_index, in_progress->slot);
+  begin_new_listing(work, temporary);
+  in_progress->temporary = temporary;
   move_aside(work, *in_progress);
   work.channels.open(channel::kBackup, work.names.backup, ChannelMode::Read);
 }

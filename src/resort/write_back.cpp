@@ -1,18 +1,22 @@
 #include "resort/write_back.h"
 
-#include "board/channel_numbers.h"
 #include "io/number_text.h"
 #include "resort/entry_order.h"
 #include "resort/long_entry.h"
 
 namespace listomat {
 
-void write_entry(Channels& channels, int channel, std::string_view entry) {
+void put_line(std::string& listing, std::string_view line) {
+  listing += line;
+  listing += "\r\n";
+}
+
+void put_entry(std::string& listing, std::string_view entry) {
   if (entry.size() < kLongEntry) {  // one line, as the split would give it
-    channels.write_line(channel, entry);
+    put_line(listing, entry);
     return;
   }
-  for (const std::string& line : split_long_entry(entry)) channels.write_line(channel, line);
+  for (const std::string& line : split_long_entry(entry)) put_line(listing, line);
 }
 
 void sort_and_write_back(AreaWork& work, EntryTable& table) {
@@ -22,7 +26,7 @@ void sort_and_write_back(AreaWork& work, EntryTable& table) {
   for (long k = 1; k <= table.next; ++k) {
     const std::string_view entry = table.slots[static_cast<std::size_t>(k)];
     if (entry.empty()) continue;  // empty body lines vanish
-    write_entry(work.channels, channel::kListing, entry);
+    put_entry(work.new_listing, entry);
   }
 }
 

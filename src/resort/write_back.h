@@ -1,7 +1,10 @@
-// The write-back of a listing that loaded whole: the table is sorted and
-// written to the new listing after the header lines, long entries broken at
-// their markers.
+// The write-back of a listing that loaded whole: the table is sorted and its
+// entries go to the new listing's bytes after the header lines, long entries
+// broken at their markers.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "resort/area_work.h"
 #include "resort/entry_table.h"
@@ -10,7 +13,9 @@ namespace listomat {
 
 void sort_and_write_back(AreaWork& work, EntryTable& table);
 
-// Writes one entry to a channel as the lines of the long-entry split.
-void write_entry(Channels& channels, int channel, std::string_view entry);
+// Appends `line` and its CR LF to a listing's bytes.
+void put_line(std::string& listing, std::string_view line);
+// Appends one entry as the lines of the long-entry split.
+void put_entry(std::string& listing, std::string_view entry);
 
 }  // namespace listomat

@@ -3,6 +3,7 @@
 #include "board/channel_numbers.h"
 #include "board/stop.h"
 #include "io/channels.h"
+#include "io/tuning.h"
 
 namespace listomat {
 
@@ -28,8 +29,10 @@ long open_area_file(Channels& channels, std::string_view data_directory) {
 }
 
 std::string_view AreaRecords::record(long area) {
-  if (first_ == 0 || area < first_ || area >= first_ + kBlock) {
-    block_ = channels_.read_records(channel::kAreaFile, static_cast<std::uint64_t>(area), kBlock);
+  const long block = tuning().record_blocks ? kBlock : 1;
+  if (first_ == 0 || area < first_ || area >= first_ + block) {
+    block_ = channels_.read_records(channel::kAreaFile, static_cast<std::uint64_t>(area),
+                                    static_cast<std::size_t>(block));
     first_ = area;
   }
   return std::string_view(block_).substr(static_cast<std::size_t>(area - first_) * kAreaRecordLength,

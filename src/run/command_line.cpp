@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "board/exit_status.h"
+#include "board/titles.h"
 #include "io/ascii.h"
 
 namespace listomat {
@@ -25,6 +26,13 @@ std::pair<char, std::string> parse_drive(const std::string& text) {
   return {letter, dir};
 }
 
+// "full" or "summary".
+bool summary_log(const std::string& detail) {
+  if (detail == "full") return false;
+  if (detail == "summary") return true;
+  throw std::invalid_argument("--log takes full or summary, not '" + detail + "'");
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -45,12 +53,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.drives.push_back(parse_drive(a.substr(2)));
     } else if (a == "-q" || a == "--quiet") {
       cl.quiet = true;
+    } else if (a == "--log") {
+      if (i + 1 >= args.size()) throw std::invalid_argument("--log needs full or summary");
+      cl.summary = summary_log(args[++i]);
+    } else if (a.rfind("--log=", 0) == 0) {
+      cl.summary = summary_log(a.substr(6));
     } else if (a == "-h" || a == "--help") {
       cl.help = true;
     } else if (a == "-V" || a == "--version") {
       cl.version = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      throw std::invalid_argument("unknown option '" + a + "' (see --help)");
+      throw std::invalid_argument("unknown option '" + a + "'");
     } else {
       break;
     }
@@ -71,7 +84,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return R"(Usage: listomat [-d X=DIR]... [-q] [--] CONFIG
+  return R"(Usage: listomat [-d X=DIR]... [-q] [--log=full|summary] [--] CONFIG
 
 Re-sorts the file listing (SFFILES.BBS) of every file area named in the
 board's area file SFFAREA.DAT, builds the master list of all files, and
@@ -84,16 +97,29 @@ Options:
                      may be given for several drives. Without any, drive C:
                      is the current directory.
   -q, --quiet        no bell and no tones
+      --log=summary  a log of only its first and last lines, every warning
+                     and error, and the area a stop or failure came in;
+                     --log=full (the default) logs every line
   -h, --help         this text
-  -V, --version      name and version
+  -V, --version      name, version and licence
 
 The DOS current directory is where the host's current directory lies inside
 a mapped drive (the deepest mapping that holds it), e.g. C=/srv/bbs and
 /srv/bbs/UTIL give C:\UTIL; outside every drive, the root of the lowest
 mapped drive letter. DOS names are found on the host case-insensitively;
-host names that are not 8.3 names cannot be reached.
+host names that are not 8.3 names cannot be reached. A drive whose DIR is
+not there (a CD-ROM not mounted) has nothing on it.
 
 )" + exit_status_lines();
+}
+
+std::string version_text() {
+  return std::string("listomat (LISTOMAT) ") + kVersionNumber + R"(
+Copyright (C) 2026 The LISTOMAT developers
+License MIT: <https://opensource.org/licenses/MIT>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
 }
 
 }  // namespace listomat

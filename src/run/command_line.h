@@ -1,5 +1,5 @@
-// The command line: drive mappings, quiet, help and version, and the words
-// that name the configuration file.
+// The command line: drive mappings, quiet, the log's detail, help and
+// version, and the words that name the configuration file.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@ namespace listomat {
 struct CommandLine {
   std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host directory
   bool quiet = false;
+  bool summary = false;  // --log=summary: only what the operator must read
   bool help = false;
   bool version = false;
   std::string tail;  // the words after the options, joined by single spaces
@@ -21,5 +22,7 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
 std::string usage_text();
+// The --version text: name and version, copyright, licence, warranty.
+std::string version_text();
 
 }  // namespace listomat

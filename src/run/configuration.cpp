@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "board/channel_numbers.h"
+#include "board/stop.h"
 #include "io/ascii.h"
 #include "io/channels.h"
 #include "io/dos_error.h"
@@ -266,7 +267,16 @@ Configuration parse_configuration(std::string_view data) {
 }
 
 Configuration read_configuration(Channels& channels, std::string_view path) {
-  channels.open(channel::kConfiguration, path, ChannelMode::Read);
+  try {
+    channels.open(channel::kConfiguration, path, ChannelMode::Read);
+  } catch (const DosError& error) {
+    if (error.failure() != DosFailure::FileNotFound &&
+        error.failure() != DosFailure::PathNotFound) {
+      throw;
+    }
+    throw Stop(StopKind::MissingConfiguration)
+        .with_detail("The configuration file " + channels.normalise(path) + " is missing.");
+  }
   const std::string where = channels.path_of(channel::kConfiguration);
   std::string data;
   try {

@@ -34,7 +34,8 @@ struct Configuration {
 // before the twelfth item, "Overflow" for a number too large for its item.
 Configuration parse_configuration(std::string_view data);
 
-// Opens `path` on channel 1, reads the items, closes the channel.
+// Opens `path` on channel 1, reads the items, closes the channel. A file
+// that is not there is the missing-configuration stop.
 Configuration read_configuration(Channels& channels, std::string_view path);
 
 // The value of a number field, e.g. "12abc" gives 12, "&H1F" 31, "x" 0.

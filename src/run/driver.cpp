@@ -7,7 +7,6 @@
 #include "io/ascii.h"
 #include "io/channels.h"
 #include "io/interrupt.h"
-#include "resort/progress_slot.h"
 #include "run/run_sequence.h"
 #include "run/run_state.h"
 
@@ -23,25 +22,34 @@ std::string command_argument(const std::string& tail) {
   return ascii_upper(arg);
 }
 
-// At a stop or a failure: the writes ahead of texts the areas hold end
-// before the areas go, then the area in progress is put back, and a record
-// left with nothing in it goes.
+// At a stop or a failure: the area in progress is put back, the master list
+// being written goes, and a record left with nothing in it goes.
 void let_go_of_areas(RunState& state) {
-  if (state.master) state.master->settle_all();
   if (state.resort) state.resort->put_back_area_in_progress();
+  if (state.master) state.master->drop();
   if (state.record) state.record->remove_if_done();
+}
+
+// A summary log names the area a stop or failure ended the night in; a
+// full log's lines before it show it.
+void name_area_in_turn(RunState& state) {
+  if (state.area_in_turn == 0) return;
+  state.console.summarise(
+      "The night ends in File Area " + std::to_string(state.area_in_turn) + ".",
+      LinePriority::Error);
 }
 
 int make_stop(RunState& state, const Stop& stop) {
   Console& console = state.console;
   console.begin_report();
+  name_area_in_turn(state);
   let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
-  if (stop.cause()) console.print(stop.cause()->describe());
-  if (!stop.detail().empty()) console.print(stop.detail());
+  if (stop.cause()) console.print(stop.cause()->describe(), LinePriority::Error);
+  if (!stop.detail().empty()) console.print(stop.detail(), LinePriority::Error);
   StopTone tone = stop.tone();
   console.tone(tone.frequency_hz, tone.ticks);
-  for (const std::string& line : stop.lines()) console.print(line);
+  for (const std::string& line : stop.lines()) console.print(line, LinePriority::Error);
   console.pause(3);
   console.restore_window();
   console.clear_screen();
@@ -52,9 +60,10 @@ int make_stop(RunState& state, const Stop& stop) {
 int failure_report(RunState& state, const std::string& message, int status) {
   Console& console = state.console;
   console.begin_report();
-  console.print("");
+  name_area_in_turn(state);
+  console.print("", LinePriority::Error);
   let_go_of_areas(state);
-  console.print(message);
+  console.print(message, LinePriority::Error);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {
     console.print("");
@@ -87,7 +96,7 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                  const RunOptions& options) {
   Channels channels(fs, cwd);
   RunState state(channels, console);
-  state.areas_ahead = std::min(options.areas_ahead, kMostAreasAhead);
+  state.areas_ahead = options.areas_ahead;
   state.preparing_threads = options.preparing_threads;
   RunOutcome ended;
   int status = kExitFailure;
@@ -95,7 +104,10 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     console.clear_screen();
     state.base_directory = cwd.current_directory();
     state.command_argument = command_argument(command_tail);
-    if (state.command_argument.empty()) throw Stop(StopKind::NoConfiguration);
+    if (state.command_argument.empty()) {
+      throw Stop(StopKind::NoConfiguration)
+          .with_detail("No configuration file is named; listomat --help tells how.");
+    }
     start_up(state);
     walk_areas(state);
     end_run(state);

@@ -23,9 +23,7 @@ struct RunOutcome {
 
 // How many re-sorted areas are prepared ahead of their turn, and on how many
 // threads (0: on the run's own thread, one after another as they are handed
-// over, so the run's operations come in the same order every time). Areas
-// ahead are never more than the in-progress record has slots beside the
-// area in its turn.
+// over, so the run's operations come in the same order every time).
 struct RunOptions {
   int areas_ahead = 2;
   int preparing_threads = 0;

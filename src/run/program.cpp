@@ -6,17 +6,20 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <stdexcept>
 
+#include "board/titles.h"
 #include "console/console.h"
 #include "console/displays.h"
+#include "console/journal.h"
 #include "io/host_file_system.h"
 #include "io/interrupt.h"
-#include "resort/progress_slot.h"
+#include "io/tuning.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 
@@ -32,16 +35,57 @@ void restore_terminal() {
 
 void on_signal(int signal_number) { request_interrupt(signal_number); }
 
-// One line of a log that begins with the local date and time, as
-// "2026-12-24 03:00:01 ", so that runs are easy to find and to filter.
-bool stamped_line(std::FILE* out, const std::string& text) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
-  const bool written = std::fprintf(out, "%s%s\n", stamp, text.c_str()) > 0;
-  return std::fflush(out) == 0 && written;
+// Which of the standard streams is the journal: there each line begins
+// with its priority, and carries no date and time (the journal has them).
+struct Streams {
+  bool out_to_journal = false;
+  bool err_to_journal = false;
+};
+
+// A line of the program's own on standard error: a bad command line, a
+// stream that failed.
+void say_on_stderr(const Streams& streams, const std::string& text) {
+  std::string line(streams.err_to_journal ? journal_prefix(LinePriority::Error) : "");
+  line += text + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void complain(const Streams& streams, const std::string& text) {
+  say_on_stderr(streams, "listomat: " + text);
+}
+
+// The errno of a write that failed, or EIO when the library kept none.
+int write_error() { return errno != 0 ? errno : EIO; }
+
+// The help or version text on standard output: exit status 1 with a word
+// on standard error when it could not be written.
+int write_text(const std::string& text, const Streams& streams) {
+  errno = 0;
+  const bool written = std::fputs(text.c_str(), stdout) >= 0;
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return kExitNormal;
+  complain(streams, std::string("writing to standard output failed: ") +
+                        std::strerror(write_error()));
+  return kExitHelpNotWritten;
+}
+
+// A first or last line of a night's log. In a file it begins with the local
+// date and time, as "2026-12-24 03:00:01 ", so that nights are easy to find
+// and to filter. Gives 0, or the errno of the write that failed.
+int log_line(const Streams& streams, LinePriority priority, const std::string& text) {
+  std::string line(journal_prefix(priority));
+  if (!streams.out_to_journal) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
+    line = stamp;
+  }
+  line += text + "\n";
+  errno = 0;
+  const bool written = std::fputs(line.c_str(), stdout) >= 0;
+  return std::fflush(stdout) == 0 && written ? 0 : write_error();
 }
 
 std::string host_cwd() {
@@ -51,6 +95,85 @@ std::string host_cwd() {
     buf.resize(buf.size() * 2);
   }
   return buf.data();
+}
+
+// What the command line asks for, and the drives and the DOS current
+// directory it gives; throws std::invalid_argument with a one-line message.
+struct Invocation {
+  CommandLine cl;
+  DriveMap drives;
+  DosCwd cwd;
+};
+
+void map_drives(Invocation& how) {
+  const std::string here = host_cwd();
+  if (how.cl.drives.empty()) how.cl.drives.emplace_back('C', here);
+  for (const auto& [letter, dir] : how.cl.drives) how.drives.add(letter, dir);
+  how.cwd = dos_cwd_for(how.drives, here);
+}
+
+void catch_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a pause or key wait ends at once
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal is asked to end the run as a SIGTERM is; a reader of
+  // the log that went away (a pipe closed early) must not end it at all.
+  sigaction(SIGHUP, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string ending_line(const RunOutcome& outcome, int status, double seconds) {
+  char took[32];
+  std::snprintf(took, sizeof took, "%.2f s", seconds);
+  return "LISTOMAT ends: " + outcome.ending + ", exit status " + std::to_string(status) + "; " +
+         std::to_string(outcome.areas) + (outcome.areas == 1 ? " area: " : " areas: ") +
+         std::to_string(outcome.resorted) + " re-sorted, " + std::to_string(outcome.copied) +
+         " copied, " + std::to_string(outcome.skipped) + " skipped; " + took;
+}
+
+// The night itself, between the first and last lines of its log when the
+// output is one: a log gathers night after night, and those lines say
+// which night it was and how it ended. A stream that could not be written
+// is named on standard error, unless standard error is the one.
+int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const CommandLine& cl,
+              const Streams& streams) {
+  const bool redirected = !isatty(STDOUT_FILENO);
+  const auto started = std::chrono::steady_clock::now();
+  int log_failure = 0;
+  if (redirected) {
+    log_failure = log_line(streams, LinePriority::Info,
+                           std::string("LISTOMAT ") + kVersionNumber + " begins in " +
+                               cwd.current_directory());
+  }
+  RunOutcome outcome;
+  // Areas prepared ahead on a few threads of their own: their flushes share
+  // the disk's time, while everything anyone sees comes in area order. Seven
+  // areas ahead keep four threads busy while the run's own thread takes the
+  // turns.
+  RunOptions options;
+  options.areas_ahead = 7;
+  options.preparing_threads = 4;
+  int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
+  console.restore();
+  g_console = nullptr;
+  if (redirected) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const LinePriority priority = status == kExitNormal ? LinePriority::Info : LinePriority::Error;
+    const int failed = log_line(streams, priority, ending_line(outcome, status, seconds));
+    if (log_failure == 0) log_failure = failed;
+  }
+  if (log_failure != 0 && status == kExitNormal) status = kExitOutputFailed;
+  const OutputErrors errors = console.output_errors();
+  const int progress_failure = errors.progress != 0 ? errors.progress : log_failure;
+  if (progress_failure != 0 && errors.report == 0) {
+    complain(streams, std::string(redirected ? "writing the log" : "writing the screen") +
+                          " to standard output failed: " + std::strerror(progress_failure));
+  }
+  return status;
 }
 
 }  // namespace
@@ -64,91 +187,54 @@ void open_missing_standard_streams() {
   }
 }
 
-int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap) {
+namespace {
+
+// The optimisations the benchmark asks a run to go without (see tuning.h).
+void tune() {
+  if (const char* without = std::getenv("LISTOMAT_WITHOUT")) switch_off(without);
+  if (!tuning().heap_kept) return;
   // Each area allocates and frees buffers of a listing's size: they stay in
   // the heap for the next area instead of going back to the host and being
   // asked for again each time. What is kept is bounded by the areas in
   // flight, never by the board.
   ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
-  CommandLine cl;
-  DriveMap drives;
-  DosCwd cwd;
+}
+
+}  // namespace
+
+int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap) {
+  const Streams streams{is_journal_stream(STDOUT_FILENO), is_journal_stream(STDERR_FILENO)};
+  Invocation how;
   try {
-    cl = parse_command_line(args);
-    if (cl.help) {
-      std::fputs(usage_text().c_str(), stdout);
-      std::fflush(stdout);
-      return kExitNormal;
-    }
-    if (cl.version) {
-      std::fputs("LISTOMAT 2.0\n", stdout);
-      std::fflush(stdout);
-      return kExitNormal;
-    }
-    const std::string here = host_cwd();
-    if (cl.drives.empty()) cl.drives.emplace_back('C', here);
-    for (const auto& [letter, dir] : cl.drives) drives.add(letter, dir);
-    cwd = dos_cwd_for(drives, here);
+    tune();
+    how.cl = parse_command_line(args);
+    if (how.cl.help) return write_text(usage_text(), streams);
+    if (how.cl.version) return write_text(version_text(), streams);
+    map_drives(how);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "listomat: %s\n", e.what());
+    complain(streams, e.what());
+    say_on_stderr(streams, "Try 'listomat --help' for more information.");
     return kExitUsage;
   }
 
-  HostFileSystem host(drives);
+  HostFileSystem host(how.drives);
   std::unique_ptr<FileSystem> wrapped = wrap ? wrap(host) : nullptr;
   FileSystem& fs = wrapped ? *wrapped : host;
 
-  const bool redirected = !isatty(STDOUT_FILENO);
-  Console console(make_display(cl.quiet));
+  LogSettings log;
+  log.summary = how.cl.summary;
+  log.progress_to_journal = streams.out_to_journal;
+  log.report_to_journal = streams.err_to_journal;
+  Console console(make_display(how.cl.quiet, log));
   g_console = &console;
   static bool restore_registered = false;
   if (!restore_registered) {
     std::atexit(restore_terminal);
     restore_registered = true;
   }
-
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a pause or key wait ends at once
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  // A closed terminal is asked to end the run as a SIGTERM is; a reader of
-  // the log that went away (a pipe closed early) must not end it at all.
-  sigaction(SIGHUP, &sa, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
-  // A log gathers night after night: its first and last lines of a run say
-  // which night it was and how it ended.
-  const auto started = std::chrono::steady_clock::now();
-  bool logged = !redirected || stamped_line(stdout, "LISTOMAT 2.0 begins in " + cwd.current_directory());
-  RunOutcome outcome;
-  // Areas prepared ahead on a few threads of their own: their flushes share
-  // the disk's time, while everything anyone sees comes in area order. As
-  // many areas ahead as the in-progress record allows keep the threads busy
-  // while the run's own thread takes the turns.
-  RunOptions options;
-  options.areas_ahead = kMostAreasAhead;
-  options.preparing_threads = 4;
-  int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
-  console.restore();
-  g_console = nullptr;
-  if (redirected) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char took[32];
-    std::snprintf(took, sizeof took, "%.2f s", seconds);
-    logged &= stamped_line(stdout, "LISTOMAT ends: " + outcome.ending + ", exit status " +
-                                       std::to_string(status) + "; " +
-                                       std::to_string(outcome.areas) +
-                                       (outcome.areas == 1 ? " area: " : " areas: ") +
-                                       std::to_string(outcome.resorted) + " re-sorted, " +
-                                       std::to_string(outcome.copied) + " copied, " +
-                                       std::to_string(outcome.skipped) + " skipped; " + took);
-  }
-  if (!logged && status == kExitNormal) status = kExitOutputFailed;
-  return status;
+  catch_signals();
+  return run_night(fs, how.cwd, console, how.cl, streams);
 }
 
 }  // namespace listomat

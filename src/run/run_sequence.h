@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/dos_error.h"
+#include "run/area_route.h"
 #include "run/run_state.h"
 
 namespace listomat {
@@ -15,7 +16,6 @@ struct BoardBusy {
   DosError refusal;
 };
 
-
 // Start-up once the command argument is known: the locks, the
 // configuration, the title screen, the area file, the check that the master
 // list is none of the run's other files, and the recovery of an interrupted
@@ -24,9 +24,6 @@ void start_up(RunState& state);
 void draw_title_screen(Console& console);
 // Every area from 1 to the area count.
 void walk_areas(RunState& state);
-// What becomes of one area: skipped, copied from CD-ROM or re-sorted.
-enum class AreaRoute { Skip, Cdrom, Resort };
-AreaRoute route_area(const Configuration& config, long area, int access_word);
 // Closes everything, rings twice, prints "WERE ALL DONE!", clears the screen.
 void end_run(RunState& state);
 

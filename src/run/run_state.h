@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "board/progress_record.h"
 #include "console/console.h"
 #include "io/channels.h"
 #include "master/master_list.h"
 #include "resort/listing_resort.h"
-#include "resort/progress_record.h"
 #include "run/configuration.h"
 
 namespace listomat {
@@ -32,6 +32,7 @@ struct RunState {
   int preparing_threads = 0;  // and the threads that prepare them
 
   long area_count = 0;
+  long area_in_turn = 0;  // during the walk, the area whose turn it is; else 0
   long areas_resorted = 0;
   long areas_copied = 0;  // CD-ROM areas (passed over when the copy is off)
   long areas_skipped = 0;
@@ -40,8 +41,8 @@ struct RunState {
   std::unique_ptr<ListingResort> resort;   // once the configuration is read
   std::unique_ptr<MasterList> master;
 
-  // The durable record of the areas between their move and their finish, so
-  // a run cut off there can be recovered by the next one.
+  // The durable record of what is in flight, so a run cut off there can be
+  // recovered by the next one.
   std::string progress_record() const { return base_directory + "\\LISTOMAT.RUN"; }
 
   // The chunk files of a listing too large for the entry store.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,12 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/displays.h"
+#include "console/deferred_lines.h"
+#include "console/journal.h"
 #include "console/fake_terminal.h"
 #include "console/pseudo_terminal.h"
 #include "support/recording_display.h"
@@ -150,6 +154,28 @@ TEST(ConsoleTest, PrintsAndDrawsOnTheScreenButLogsOnlyPrints) {
   EXPECT_EQ(console.screen().cursor_row(), 3);
 }
 
+// The lines of an area prepared ahead are held and shown in its turn as
+// they were printed: each text, whether it ended its line, and its priority.
+TEST(ConsoleTest, DeferredLinesComeOutAsTheyWerePrinted) {
+  Console held(std::make_unique<DeferredLines>());
+  held.print("Reading File Area 2 listing.");
+  held.print("Sorting large file list. 1 ", false);
+  held.print("DONE!");
+  held.draw("\xDC", false);
+  held.warn("File Area: 2  new lines arrived; sorting again.");
+  held.print("An error", LinePriority::Error);
+  auto recording = std::make_unique<RecordingDisplay>();
+  RecordingDisplay& display = *recording;
+  Console console(std::move(recording));
+  static_cast<const DeferredLines&>(held.display()).show_on(console);
+  EXPECT_EQ(display.log,
+            "Reading File Area 2 listing.\nSorting large file list. 1 DONE!\n"
+            "File Area: 2  new lines arrived; sorting again.\nAn error\n");
+  EXPECT_EQ(display.warnings, "File Area: 2  new lines arrived; sorting again.\n");
+  EXPECT_EQ(display.errors, "An error\n");
+  EXPECT_EQ(console.screen().row_text(3).substr(0, 2), "\xDC" "F") << "drawn, not logged";
+}
+
 // The log display writing into memory streams, read back once closed.
 class LogDisplayTest : public ::testing::Test {
  protected:
@@ -278,6 +304,143 @@ TEST_F(LogDisplayTest, WritesAsciiStandInsOutsideUtf8) {
   finish();
   EXPECT_EQ(out, "Box #? -=|+?\n");
   EXPECT_EQ(err, "Error in Configuration file! Unable to read SFFILES.#\n");
+}
+
+// What a log display wrote of the lines `night` printed, on each stream.
+struct Written {
+  std::string out, err;
+};
+Written log_of(const LogSettings& settings, const std::function<void(Console&)>& night) {
+  char* out_buffer = nullptr;
+  char* err_buffer = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_buffer, &out_size);
+  std::FILE* err = open_memstream(&err_buffer, &err_size);
+  {
+    Console console(make_log_display(out, err, Charset::Utf8, settings));
+    night(console);
+  }
+  std::fclose(out);
+  std::fclose(err);
+  Written w{std::string(out_buffer, out_size), std::string(err_buffer, err_size)};
+  std::free(out_buffer);
+  std::free(err_buffer);
+  return w;
+}
+
+// A night's lines as each kind of log writes them. A journal gets every
+// line whole, after its priority; a summary keeps the warnings and errors
+// and the lines for a summary alone; a plain full log is as it ever was.
+TEST(LogDisplay, EachKindOfLogWritesTheLinesItKeeps) {
+  const auto night = [](Console& con) {
+    con.print("LISTOMAT Version 2.0");
+    con.set_window(7, 17);
+    con.print("Renaming C:\\A\\SFFILES.BBS to C:\\A\\FILE_LST.OLD.");
+    con.warn("Recovering File Area 1 from an interrupted run: C:\\A\\SFFILES.BBS is whole.");
+    con.print("Sorting large file list. 1 ", false);
+    con.print("DONE!");
+    con.print("File Area: 2  took in 1 line", false, LinePriority::Warning);
+    con.print(" uploaded during the run.");
+    con.print("Reading File Area 3 listing.");
+    con.begin_report();
+    con.summarise("The night ends in File Area 3.", LinePriority::Error);
+    con.print("", LinePriority::Error);
+    con.warn("Restored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.");
+    con.print("LISTOMAT is not able to handle over 700 files!", LinePriority::Error);
+    con.print("left open", false);
+  };
+  const std::string full_out =
+      "LISTOMAT Version 2.0\n"
+      "Renaming C:\\A\\SFFILES.BBS to C:\\A\\FILE_LST.OLD.\n"
+      "Recovering File Area 1 from an interrupted run: C:\\A\\SFFILES.BBS is whole.\n"
+      "Sorting large file list. 1 DONE!\n"
+      "File Area: 2  took in 1 line uploaded during the run.\n"
+      "Reading File Area 3 listing.\n";
+  const std::string full_err =
+      "\nRestored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
+      "LISTOMAT is not able to handle over 700 files!\nleft open\n";
+  const std::string journal_err =
+      "<3>\n<4>Restored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
+      "<3>LISTOMAT is not able to handle over 700 files!\n<6>left open\n";
+  const struct {
+    const char* name;
+    LogSettings settings;  // summary, progress to the journal, report to the journal
+    std::string out, err;
+  } cases[] = {
+      {"full, plain", {false, false, false}, full_out, full_err},
+      {"full, both streams on the journal", {false, true, true},
+       "<6>LISTOMAT Version 2.0\n"
+       "<6>Renaming C:\\A\\SFFILES.BBS to C:\\A\\FILE_LST.OLD.\n"
+       "<4>Recovering File Area 1 from an interrupted run: C:\\A\\SFFILES.BBS is whole.\n"
+       "<6>Sorting large file list. 1 DONE!\n"
+       "<4>File Area: 2  took in 1 line uploaded during the run.\n"
+       "<6>Reading File Area 3 listing.\n",
+       journal_err},
+      {"full, the report's stream on the journal", {false, false, true}, full_out, journal_err},
+      {"summary, plain", {true, false, false},
+       "Recovering File Area 1 from an interrupted run: C:\\A\\SFFILES.BBS is whole.\n"
+       "File Area: 2  took in 1 line uploaded during the run.\n",
+       "The night ends in File Area 3.\n\n"
+       "Restored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
+       "LISTOMAT is not able to handle over 700 files!\n"},
+      {"summary, both streams on the journal", {true, true, true},
+       "<4>Recovering File Area 1 from an interrupted run: C:\\A\\SFFILES.BBS is whole.\n"
+       "<4>File Area: 2  took in 1 line uploaded during the run.\n",
+       "<3>The night ends in File Area 3.\n<3>\n"
+       "<4>Restored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
+       "<3>LISTOMAT is not able to handle over 700 files!\n"},
+  };
+  for (const auto& c : cases) {
+    const Written w = log_of(c.settings, night);
+    EXPECT_EQ(w.out, c.out) << c.name;
+    EXPECT_EQ(w.err, c.err) << c.name;
+  }
+}
+
+// A stream is the journal when JOURNAL_STREAM names its device and inode,
+// in decimal, and nothing else.
+TEST(Journal, AStreamIsTheJournalWhenJournalStreamNamesIt) {
+  std::FILE* file = std::tmpfile();
+  std::FILE* other = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(other, nullptr);
+  struct stat st {};
+  ASSERT_EQ(fstat(fileno(file), &st), 0);
+  const std::string device = std::to_string(st.st_dev);
+  const std::string inode = std::to_string(st.st_ino);
+  const struct {
+    const char* name;
+    std::optional<std::string> journal_stream;  // none: not set
+    bool is_journal;
+  } cases[] = {
+      {"its device and inode", device + ":" + inode, true},
+      {"not set", std::nullopt, false},
+      {"empty", "", false},
+      {"another inode", device + ":" + std::to_string(st.st_ino + 1), false},
+      {"another device", std::to_string(st.st_dev + 1) + ":" + inode, false},
+      {"inode alone", inode, false},
+      {"no inode", device + ":", false},
+      {"more after the inode", device + ":" + inode + "x", false},
+      {"a space before", " " + device + ":" + inode, false},
+      {"a sign", "+" + device + ":" + inode, false},
+      {"too large", device + ":" + inode + "00000000000000000000", false},
+  };
+  for (const auto& c : cases) {
+    const char* value = c.journal_stream ? c.journal_stream->c_str() : nullptr;
+    EXPECT_EQ(is_journal_stream(fileno(file), value), c.is_journal) << c.name;
+  }
+  EXPECT_FALSE(is_journal_stream(fileno(other), (device + ":" + inode).c_str())) << "another file";
+  // A stream of the journal is a socket, no file: a pipe stands in for one.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fstat(ends[1], &st), 0);
+  const std::string pipe_named = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  EXPECT_TRUE(is_journal_stream(ends[1], pipe_named.c_str())) << "a pipe";
+  EXPECT_FALSE(is_journal_stream(fileno(file), pipe_named.c_str())) << "the file, named the pipe";
+  close(ends[0]);
+  close(ends[1]);
+  std::fclose(file);
+  std::fclose(other);
 }
 
 // The terminal's colour numbers for the board's 16 foregrounds and 8 backgrounds.

@@ -56,15 +56,12 @@ TEST(ChannelLines, ReadingFollowsTheLineRules) {
     EXPECT_EQ(read_all_lines(ch, 4), c.lines) << c.name;
     EXPECT_THROW(ch.read_line(4), DosError) << c.name << ": reading past the end";
 
-    // The copy kept of a file written holds its bytes and reads the same,
-    // and it keeps no name from being opened.
-    ch.open(3, "new.txt", ChannelMode::Write);
-    ch.keep_copy(3);
-    ch.write(3, c.bytes);
-    std::string copy = ch.take_copy(3);
-    ch.close(3);
-    EXPECT_EQ(copy, f.fs.get("C:\\BBS\\NEW.TXT")) << c.name;
-    ch.open_copy(5, "new.txt", std::move(copy));
+    // What the file holds is every byte of it, those after a Ctrl-Z too.
+    EXPECT_EQ(ch.content(4), content_of(c.bytes)) << c.name;
+
+    // Bytes kept in memory read as the file does, and keep no name from
+    // being opened.
+    ch.open_copy(5, "new.txt", c.bytes);
     EXPECT_EQ(read_all_lines(ch, 5), c.lines) << c.name << ", from the copy";
     EXPECT_THROW(ch.read_line(5), DosError) << c.name << ": reading past the end of the copy";
     EXPECT_NO_THROW(ch.open(6, "new.txt", ChannelMode::Write)) << c.name;
@@ -222,7 +219,6 @@ TEST(ChannelWrite, NewBytesTakeTheNameAtCloseThroughAFlushedHiddenFile) {
 TEST(ChannelWrite, WithoutReplacingANameTakenMeanwhileIsLeftAlone) {
   Fixture f;
   Channels ch(f.fs, f.cwd);
-  f.fs.put("C:\\BBS\\.~NEW.TXT.lmtmp", "left by a run cut short");
   ch.open(3, "NEW.TXT", ChannelMode::Write);
   ch.write_line(3, "sorted");
   f.fs.put("C:\\BBS\\NEW.TXT", "an upload\r\n");
@@ -245,6 +241,40 @@ TEST(ChannelScratch, ReplacesWhateverLiesUnderTheName) {
   ch.write_line(5, "chunk");
   ch.close(5);
   EXPECT_EQ(f.fs.get("C:\\BBS\\LISTOMA1.TMP"), "chunk\r\n");
+}
+
+// A file under one of the run's hidden names that the run did not make (an
+// operator's, another run's) is never written over nor removed: the run
+// takes the next free name.
+TEST(ChannelWrite, AHiddenNameTakenByAnotherFileIsNeverUsed) {
+  Fixture f;
+  const std::string theirs = "C:\\BBS\\.~NEW.TXT.lmtmp";
+  f.fs.put(theirs, "an operator's file");
+  Channels ch(f.fs, f.cwd);
+  const auto failure_of = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const DosError& e) {
+      return e.failure();
+    }
+    return DosFailure::Overflow;
+  };
+  EXPECT_EQ(failure_of([&] { ch.open(3, "NEW.TXT", ChannelMode::Write); }),
+            DosFailure::FileAlreadyExists);
+  EXPECT_EQ(failure_of([&] { ch.open(5, theirs, ChannelMode::Scratch); }),
+            DosFailure::FileAlreadyExists);
+  const std::string free = ch.free_hidden_name("NEW.TXT", "lmtmp");
+  EXPECT_EQ(free, "C:\\BBS\\.~NEW.TXT.lmtmp1");
+  ch.open_write(3, "NEW.TXT", free);
+  ch.write_line(3, "new");
+  ch.close(3);
+  EXPECT_EQ(f.fs.get("C:\\BBS\\NEW.TXT"), "new\r\n");
+  EXPECT_EQ(f.fs.get(theirs), "an operator's file");
+  EXPECT_EQ(f.fs.files(), (std::set<std::string>{"C:\\BBS\\NEW.TXT", theirs}));
+  // Ten taken in a row: the run names the last one it tried.
+  for (int k = 1; k <= 9; ++k) f.fs.put(theirs + std::to_string(k), "theirs too");
+  EXPECT_EQ(failure_of([&] { (void)ch.free_hidden_name("NEW.TXT", "lmtmp"); }),
+            DosFailure::FileAlreadyExists);
 }
 
 TEST(ChannelFiles, OpenFilesAreKnownByTheHostFileNotByTheirNames) {

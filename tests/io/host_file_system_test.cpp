@@ -1,7 +1,9 @@
 #include "io/host_file_system.h"
 
 #include <gtest/gtest.h>
-#include <linux/magic.h>
+
+#include <algorithm>
+#include <map>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -231,47 +233,6 @@ TEST_F(HostFileSystemTest, OnlyRegularFilesAreOpenedAndNoOpeningBlocks) {
   EXPECT_TRUE(fs->stat("C:\\FILES\\LINK.BBS").regular);
 }
 
-// How many of this process's descriptors are open on the host file `st`.
-int descriptors_on(const struct stat& st) {
-  int open = 0;
-  for (const auto& entry : fsys::directory_iterator("/proc/self/fd")) {
-    struct stat on {};
-    if (::stat(entry.path().c_str(), &on) == 0 && on.st_dev == st.st_dev &&
-        on.st_ino == st.st_ino) {
-      ++open;
-    }
-  }
-  return open;
-}
-
-TEST_F(HostFileSystemTest, AKeptFileOutlivesItsNameAndOnlyRegularFilesAreKept) {
-  ASSERT_EQ(::mkfifo(c("FILES/FIFO").c_str(), 0644), 0);
-  fsys::create_symlink(c("FILES/SFFILES.BBS"), c("FILES/LINK.BBS"));
-  // Keeping never blocks, and never fails: it keeps nothing instead.
-  for (const char* path : {"C:\\FILES\\FIFO", "C:\\FILES\\LINK.BBS", "C:\\FILES\\NONE.BBS",
-                           "C:\\FILES", "C:\\NODIR\\X", "Q:\\X"}) {
-    EXPECT_EQ(fs->keep_file(path), nullptr) << path;
-  }
-
-  struct statfs where {};
-  ASSERT_EQ(::statfs(tmp.path().c_str(), &where), 0);
-  const unsigned long type = static_cast<unsigned long>(where.f_type);
-  if (type != TMPFS_MAGIC && type != EXT4_SUPER_MAGIC && type != XFS_SUPER_MAGIC &&
-      type != BTRFS_SUPER_MAGIC) {
-    GTEST_SKIP() << "files are kept on local file systems only";
-  }
-  struct stat old_listing {};
-  ASSERT_EQ(::stat(c("FILES/SFFILES.BBS").c_str(), &old_listing), 0);
-  std::unique_ptr<FileSystem::Kept> kept = fs->keep_file("C:\\FILES\\sffiles.bbs");
-  ASSERT_NE(kept, nullptr);
-  put_host(c("FILES/NEW"), "new listing");
-  fs->rename("C:\\FILES\\NEW", "C:\\FILES\\SFFILES.BBS", Replace::Yes);
-  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "new listing");
-  EXPECT_EQ(descriptors_on(old_listing), 1) << "the replaced file is still kept";
-  kept.reset();
-  EXPECT_EQ(descriptors_on(old_listing), 0);
-}
-
 TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {
   ::chmod(c("FILES/SFFILES.BBS").c_str(), 0640);
   const FileInfo listing = fs->stat("C:\\FILES\\SFFILES.BBS");
@@ -326,21 +287,6 @@ TEST_F(HostFileSystemTest, StatTellsWhichHostFileANameReaches) {
                               static_cast<std::uint64_t>(host.st_ino)}))
         << d.dos;
   }
-}
-
-TEST_F(HostFileSystemTest, ALookHeldReadsEachDirectoryOnce) {
-  {
-    const auto once = fs->read_each_directory_once();
-    EXPECT_FALSE(fs->stat("C:\\FILES\\FILE_LST.OLD").exists);
-    // Made meanwhile under another spelling: the look still answers from
-    // the directory as it first read it.
-    put_host(c("FILES/file_lst.old"), "backup");
-    put_host(c("FILES/listoma3.tmp"), "leftover");
-    EXPECT_FALSE(fs->stat("C:\\FILES\\LISTOMA3.TMP").exists);
-    EXPECT_TRUE(fs->stat("C:\\FILES\\SFFILES.BBS").exists);
-  }
-  EXPECT_TRUE(fs->stat("C:\\FILES\\FILE_LST.OLD").exists);
-  EXPECT_TRUE(fs->stat("C:\\FILES\\LISTOMA3.TMP").exists);
 }
 
 TEST_F(HostFileSystemTest, AFileTakesTheAttributesOfAnother) {
@@ -477,30 +423,39 @@ TEST_F(HostFileSystemTest, WhatTheRunRemembersOfNamesIsBounded) {
   EXPECT_EQ(fs->locate("C:\\LOW\\SFFILES.BBS").name, "sffiles.bbs");
   fsys::remove(c("LOW/sffiles.bbs"));
   EXPECT_EQ(fs->locate("C:\\LOW\\SFFILES.BBS").name, "sffiles.bbs");
-  for (std::size_t i = 0; i < HostNames::Recent::kMost; ++i) {
+  for (std::size_t i = 0; i < HostNames::Recent<std::string>::kMost; ++i) {
     (void)fs->locate("C:\\LOW\\N" + std::to_string(i) + ".TXT");
   }
   EXPECT_EQ(fs->locate("C:\\LOW\\SFFILES.BBS").name, "SFFILES.BBS");
 
-  // After many more names than it keeps, it knows exactly the latest ones,
-  // each with its latest value: an old name's going loses no other.
-  HostNames::Recent recent;
-  const std::size_t most = HostNames::Recent::kMost;
+  // After many more names than it keeps, it knows exactly the ones put
+  // latest, each with its latest value: an old name's going loses no other,
+  // and a name put again is as new.
+  HostNames::Recent<std::string> recent;
+  const std::size_t most = HostNames::Recent<std::string>::kMost;
+  std::map<std::string, std::pair<std::size_t, std::string>> latest;  // key -> when put, value
+  std::size_t now = 0;
+  const auto put = [&](const std::string& key, const std::string& value) {
+    recent.put(key, value);
+    latest[key] = {++now, value};
+  };
   for (std::size_t i = 0; i < 3 * most; ++i) {
-    recent.put(std::to_string(i), "v");
-    recent.put(std::to_string(i), "again " + std::to_string(i));  // an update takes no more room
-    if (i % 7 == 0 && i >= most) recent.put(std::to_string(i - most / 2), "later");
+    put(std::to_string(i), "v");
+    put(std::to_string(i), "again " + std::to_string(i));  // an update takes no more room
+    if (i % 7 == 0 && i >= most) put(std::to_string(i - most / 2), "later");
   }
-  EXPECT_EQ(recent.size(), most);
-  for (std::size_t i = 0; i < 3 * most; ++i) {
-    const std::string* found = recent.find(std::to_string(i));
-    if (i < 2 * most) {
-      EXPECT_EQ(found, nullptr) << i;
+  std::vector<std::pair<std::size_t, std::string>> by_time;
+  for (const auto& [key, put_at] : latest) by_time.emplace_back(put_at.first, key);
+  std::sort(by_time.rbegin(), by_time.rend());
+  for (std::size_t k = 0; k < by_time.size(); ++k) {
+    const std::string& key = by_time[k].second;
+    const std::string* found = recent.find(key);
+    if (k >= most) {
+      EXPECT_EQ(found, nullptr) << key;
       continue;
     }
-    ASSERT_NE(found, nullptr) << i;
-    const bool updated = i + most / 2 < 3 * most && (i + most / 2) % 7 == 0;
-    EXPECT_EQ(*found, updated ? "later" : "again " + std::to_string(i)) << i;
+    ASSERT_NE(found, nullptr) << key;
+    EXPECT_EQ(*found, latest[key].second) << key;
   }
 }
 
@@ -531,9 +486,51 @@ TEST(DriveMapTest, KeepsRealDirectoriesOnly) {
   EXPECT_TRUE(drives.contains('C'));
   EXPECT_EQ(drives.host_of('C'), fsys::canonical(tmp.path() + "/dir").string());
   EXPECT_THROW(drives.add('D', tmp.path() + "/FILE"), std::invalid_argument);
-  EXPECT_THROW(drives.add('E', tmp.path() + "/none"), std::invalid_argument);
   EXPECT_THROW(drives.add('1', tmp.path()), std::invalid_argument);
   EXPECT_FALSE(drives.contains('D'));
+}
+
+// A drive whose directory is not there (a CD-ROM not mounted) has nothing
+// on it: its files are not found and a directory below it is a path not
+// found, while other drives work on. It is kept where the directory would
+// lie, so once the directory is there, its files are found.
+TEST(DriveMapTest, DriveWhoseDirectoryIsMissingHasNothingOnIt) {
+  TempDir tmp;
+  const std::string root = fsys::canonical(tmp.path()).string();
+  put_host(root + "/c/SFFILES.BBS", "on C:");
+  put_host(root + "/FILE", "");
+  fsys::create_directory_symlink(root + "/c", root + "/link");
+  const struct {
+    const char* name;
+    std::string given;  // D:'s host directory
+    std::string kept;
+  } cases[] = {
+      {"missing directory", root + "/cdrom", root + "/cdrom"},
+      {"missing directory below a missing one", root + "/mnt/cdrom/", root + "/mnt/cdrom"},
+      {"missing directory after dots", root + "/./c/../cdrom", root + "/cdrom"},
+      {"missing directory through a link", root + "/link/cdrom", root + "/c/cdrom"},
+      {"below a file", root + "/FILE/cdrom", root + "/FILE/cdrom"},
+  };
+  for (const auto& c : cases) {
+    DriveMap drives;
+    drives.add('C', root + "/c");
+    drives.add('D', c.given);
+    EXPECT_EQ(drives.host_of('D'), c.kept) << c.name;
+    HostFileSystem fs(drives);
+    EXPECT_EQ(failure_of([&] { read_dos(fs, "D:\\SFFILES.1"); }), DosFailure::FileNotFound)
+        << c.name;
+    EXPECT_FALSE(fs.stat("D:\\SFFILES.1").exists) << c.name;
+    EXPECT_EQ(failure_of([&] { read_dos(fs, "D:\\LISTS\\SFFILES.1"); }), DosFailure::PathNotFound)
+        << c.name;
+    EXPECT_EQ(read_dos(fs, "C:\\SFFILES.BBS"), "on C:") << c.name;
+  }
+  DriveMap drives;
+  drives.add('D', root + "/later");
+  HostFileSystem fs(drives);
+  EXPECT_EQ(failure_of([&] { read_dos(fs, "D:\\LISTS\\SFFILES.1"); }), DosFailure::PathNotFound);
+  put_host(root + "/later/lists/sffiles.1", "mounted");
+  EXPECT_EQ(read_dos(fs, "D:\\LISTS\\SFFILES.1"), "mounted");
+  EXPECT_EQ(read_dos(fs, "D:\\lists\\sffiles.1"), "mounted");
 }
 
 TEST(DosCwdFor, FindsTheDriveHoldingTheHostDirectory) {
@@ -565,6 +562,11 @@ TEST(DosCwdFor, FindsTheDriveHoldingTheHostDirectory) {
     EXPECT_EQ(found == cwd.dirs.end() ? "" : found->second, k.dir) << k.name;
   }
   EXPECT_THROW(dos_cwd_for(drives, root + "/c/Long Name"), std::invalid_argument);
+  // A drive with nothing on it holds no current directory, and is the
+  // lowest letter's root like any other.
+  drives.add('B', root + "/c/util/cdrom");
+  EXPECT_EQ(dos_cwd_for(drives, root + "/c/util").current_directory(), "C:\\UTIL");
+  EXPECT_EQ(dos_cwd_for(drives, root + "/elsewhere").current_directory(), "B:\\");
 }
 
 }  // namespace

@@ -119,14 +119,16 @@ fail() {
 # area named by the in-progress record the killed run left ("" for none),
 # $inside is 1 when the killed run was inside an area.
 check_rerun() {
-  local status=$1 path rel area_dir f
+  local status=$1 path rel area_dir f area
   if [ "$status" -ne 0 ]; then
     fail "rerun ended with status $status"
     sed 's/^/    /' "$log" >&2
   fi
   if [ -n "$record_area" ]; then
-    grep -q "^Recovering File Area $record_area from an interrupted run: " "$log" ||
-      fail "rerun does not tell of recovering area $record_area"
+    for area in $record_area; do
+      grep -q "^Recovering File Area $area from an interrupted run: " "$log" ||
+        fail "rerun does not tell of recovering area $area"
+    done
   elif [ "$inside" -eq 1 ]; then
     grep -q "^Recovering File Area " "$log" ||
       fail "a listing was missing, but the rerun tells of no recovery"
@@ -161,11 +163,13 @@ inspect_killed() {
   local rel
   record_area=""
   inside=0
-  # The record's text ends at its first Ctrl-Z and begins "AREA n"; an
-  # emptied record (all Ctrl-Z) names no area: the killed run was between
-  # two areas.
+  # Each slot of the record is text padded with Ctrl-Z; one that names an
+  # area begins "AREA n". A record that names none (all Ctrl-Z, or the
+  # master list's slot alone) was left between two areas.
   if [ -f "$board/BBS/LISTOMAT.RUN" ]; then
-    record_area=$(sed -n '1{s/\x1a.*//;s/\r//;s/^AREA //;p;q}' "$board/BBS/LISTOMAT.RUN")
+    record_area=$(tr '\032' '\n' <"$board/BBS/LISTOMAT.RUN" | tr -d '\r' |
+                    sed -n 's/^AREA //p' | tr '\n' ' ')
+    record_area=${record_area% }
     [ -n "$record_area" ] && inside=1
   fi
   for rel in "${backups[@]}"; do

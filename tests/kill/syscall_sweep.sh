@@ -12,6 +12,8 @@
 # What is swept. A clean run under strace on each night names the system
 # calls the run makes and how often. Each of them is faulted with EIO and with
 # ENOSPC; mmap also with ENOMEM (what an allocation that cannot be had gets);
+# renameat2 also with EINVAL, once and at every call (a file system that
+# takes no RENAME_NOREPLACE);
 # the descriptor calls (openat, pread64, pwrite64, write, close, fsync,
 # fdatasync, flock) also with EINTR, which the program must retry, take as
 # done (close) or report. Left out, because an injected error there is not
@@ -238,6 +240,15 @@ for night in 1 2; do
       for n in "${ns[@]}"; do echo "$night $call $error $((loader + n))"; done >>"$cases"
       tried+=("$error:${#ns[@]}/$count")
     done
+    # A host file system that takes no flags refuses RENAME_NOREPLACE with
+    # EINVAL: the naming without replacing must work without it, at one
+    # rename and at every one of them ("N+": from the Nth call on).
+    if [ "$call" = renameat2 ]; then
+      mapfile -t ns < <(sample "$count" "$limit")
+      for n in "${ns[@]}"; do echo "$night $call EINVAL $((loader + n))"; done >>"$cases"
+      echo "$night $call EINVAL $((loader + 1))+" >>"$cases"
+      tried+=("EINVAL:${#ns[@]}/$count+all")
+    fi
     echo "$night $call $loader $all ${tried[*]}" >>"$plan"
   done <"$work/night$night/counts"
 done

@@ -2,8 +2,11 @@
 // off inside an area makes the next run put that area's listing back first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "io/dos_error.h"
-#include "resort/progress_slot.h"
+#include "board/progress_slot.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -58,7 +61,7 @@ TEST(Recovery, RecordOfAnotherRunIsNeverTouched) {
     int status;
   } cases[] = {
       {"another run holds the board", true, "listomat.cfg", 75},
-      {"this run fails before the walk", false, "missing.cfg", 255},
+      {"this run stops before the walk", false, "missing.cfg", 66},
   };
   const std::string record = crlf({"1", kDir}) + std::string(120, '\x1a');
   for (const auto& c : cases) {
@@ -98,9 +101,9 @@ TEST(Recovery, RecordIsOnDiskBeforeEachListingMovesAndGoneAfterTheRun) {
         at_moves.push_back("no record on disk");
         continue;
       }
-      const FileInfo listing = board.fs.stat(dir + "SFFILES.BBS");
+      const Content listing = content_of(board.fs.get(dir + "SFFILES.BBS"));
       at_moves.push_back(std::to_string(area->area) + " " + area->directory +
-                         (area->knows_files && area->listing == listing.id ? " knows it" : ""));
+                         (area->listing == listing ? " knows it" : ""));
     }
   });
   ASSERT_EQ(board.run_through(watching).status, 0);
@@ -196,6 +199,215 @@ TEST(Recovery, RecordIsEmptiedWhenAnAreaIsFinished) {
   EXPECT_EQ(next.log.find("Recovering File Area 1"), std::string::npos) << next.log;
   EXPECT_EQ(board.listing(kDir), crlf({"H1", "H2", "A", "B"}));
   EXPECT_EQ(board.listing(other), crlf({"H1", "H2", "C", "D"}));
+}
+
+}  // namespace
+}  // namespace listomat::test
+
+namespace listomat::test {
+namespace {
+
+// What a clean night makes of one area's listing.
+std::string clean_sort(const std::string& listing) {
+  MemoryBoard b;
+  b.add_area(0, kDir, listing);
+  b.prepare();
+  EXPECT_EQ(b.run().status, 0);
+  return b.listing(kDir);
+}
+
+// The board killed at an operation of the night, with everything the host had
+// kept, as after a kill.
+void kill_at(MemoryBoard& board, const std::string& at, FaultTiming when) {
+  FaultyFileSystem killing(board.fs);
+  bool killed = false;
+  const auto hook = [&](long, const std::string& what) {
+    if (killed || what != at) return;
+    killed = true;
+    board.fs.cut_power();
+  };
+  if (when == FaultTiming::Before) {
+    killing.set_hook(hook);
+  } else {
+    killing.set_after_hook(hook);
+  }
+  board.run_through(killing);
+  ASSERT_TRUE(killed) << at;
+  MemoryFileSystem::Survival as_after_a_kill;
+  as_after_a_kill.others = -1;
+  as_after_a_kill.file_bytes = true;
+  board.fs.restore_power(as_after_a_kill);
+}
+
+// A run killed inside an area, then the board changed as hosts and operators
+// change it: copied to another disk, the backup copied over the listing, a
+// freed number handed out again to an upload. The record knows the files by
+// what they hold, so the next night keeps every entry once, whatever numbers
+// the files have; prepared ahead or not.
+TEST(Recovery, TheRecordKnowsTheFilesByWhatTheyHoldWhateverTheirNumbers) {
+  const std::string original = crlf({"H1", "H2", "C.ZIP", "A.ZIP", "B.ZIP"});
+  const std::string upload = crlf({"U.ZIP 1 uploaded after the kill"});
+  const std::string move = "rename " + kDir + "SFFILES.BBS " + kDir + "FILE_LST.OLD replace";
+  const std::string naming = "rename " + kDir + ".~SFFILES.BBS.lmtmp " + kDir + "SFFILES.BBS";
+  enum Change { Copied, BackupOverListing, NumberAgain };
+  const struct {
+    const char* name;
+    std::string at;
+    FaultTiming when;
+    Change change;
+  } cases[] = {
+      {"killed before the move, the board copied", move, FaultTiming::Before, Copied},
+      {"killed after the move, the board copied", move, FaultTiming::After, Copied},
+      {"killed after the naming, the board copied", naming, FaultTiming::After, Copied},
+      {"killed after the move, the backup copied over the listing", move, FaultTiming::After,
+       BackupOverListing},
+      {"killed after the naming, the backup copied over the listing", naming,
+       FaultTiming::After, BackupOverListing},
+      {"killed before the naming, an upload given the new listing's number", naming,
+       FaultTiming::Before, NumberAgain},
+  };
+  const std::string sorted = clean_sort(original);
+  const std::string sorted_with_upload = clean_sort(original + upload);
+  for (bool ahead : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ahead ? ", prepared ahead" : ", step by step"));
+      MemoryBoard board;
+      board.options = ahead ? RunOptions{} : sequential();
+      board.add_area(0, "C:\\FIRST\\", crlf({"H1", "H2", "Z.ZIP", "Y.ZIP"}));
+      board.add_area(0, kDir, original);
+      board.prepare();
+      kill_at(board, c.at, c.when);
+      ASSERT_TRUE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
+      switch (c.change) {
+        case Copied:
+          board.fs.renumber();
+          break;
+        case BackupOverListing:
+          board.fs.put(kDir + "SFFILES.BBS", board.backup(kDir));
+          break;
+        case NumberAgain: {
+          const FileId freed = board.fs.stat(kDir + ".~SFFILES.BBS.lmtmp").id;
+          board.fs.remove(kDir + ".~SFFILES.BBS.lmtmp");
+          board.fs.put(kDir + "SFFILES.BBS", upload);
+          board.fs.give_number(kDir + "SFFILES.BBS", freed);
+          break;
+        }
+      }
+      const RunResult next = board.run();
+      ASSERT_EQ(next.status, 0) << next.log;
+      EXPECT_NE(next.log.find("Recovering File Area 2 from an interrupted run: "),
+                std::string::npos)
+          << next.log;
+      EXPECT_EQ(board.listing(kDir), c.change == NumberAgain ? sorted_with_upload : sorted);
+      for (const std::string& f : board.fs.files()) {
+        EXPECT_EQ(f.find("\\.~"), std::string::npos) << "left behind: " << f;
+      }
+      EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
+    }
+  }
+}
+
+// A record of the form the build before wrote: slots of 256 bytes that know
+// the listing and the new one by device and file number. It is recovered as
+// far as that allows: a listing whose number it knows is whole; one it
+// cannot tell from an upload is kept as the listing, and the backup beside
+// it kept too, under a name of its own, so the night does not replace it.
+TEST(Recovery, ARecordOfTheFormBeforeIsRecoveredAsFarAsItAllows) {
+  const std::string original = crlf({"H1", "H2", "C.ZIP", "A.ZIP", "B.ZIP"});
+  const std::string older = crlf({"H1", "H2", "OLD.ZIP"});
+  const std::string kept = kDir + ".~FILE_LST.OLD.kept1";
+  const struct {
+    const char* name;
+    bool listing_there;
+    bool numbers_known;
+    const char* line;
+  } cases[] = {
+      {"a listing whose number it knows", true, true, "C:\\FILES\\SFFILES.BBS is whole."},
+      {"a listing it cannot tell from an upload", true, false,
+       "C:\\FILES\\SFFILES.BBS cannot be told from an upload: both are kept, "
+       "C:\\FILES\\FILE_LST.OLD as C:\\FILES\\.~FILE_LST.OLD.kept1."},
+      {"a listing moved aside", false, true,
+       "Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBoard board;
+    board.add_area(0, kDir, original);
+    board.prepare();
+    board.fs.put(kDir + "FILE_LST.OLD", c.listing_there ? older : original);
+    if (!c.listing_there) board.fs.remove(kDir + "SFFILES.BBS");
+    const std::uint64_t number =
+        c.numbers_known && c.listing_there ? board.fs.stat(kDir + "SFFILES.BBS").id.number : 999;
+    std::string slot = "AREA 1\r\nDIRECTORY " + kDir + "\r\nLISTING 0 " + std::to_string(number) +
+                       " " + std::to_string(original.size()) + "\r\nSORTED 0 998\r\n";
+    slot.resize(kEarlierSlotSize, '\x1a');
+    std::string record = slot;
+    record.resize(8 * kEarlierSlotSize, '\x1a');
+    board.fs.put("C:\\BBS\\LISTOMAT.RUN", record);
+    const RunResult r = board.run();
+    ASSERT_EQ(r.status, 0) << r.log;
+    EXPECT_NE(r.log.find(std::string("Recovering File Area 1 from an interrupted run: ") + c.line),
+              std::string::npos)
+        << r.log;
+    EXPECT_EQ(board.listing(kDir), clean_sort(original));
+    EXPECT_EQ(board.fs.has(kept), c.listing_there && !c.numbers_known);
+    if (board.fs.has(kept)) {
+      EXPECT_EQ(board.fs.get(kept), older);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace listomat::test
+
+namespace listomat::test {
+namespace {
+
+// Two areas whose directory is one, reached by two paths (a bind mount): the
+// second sorts what the first leaves, so the two are never in flight
+// together, and a run killed at any moment leaves the next night a record
+// that names that directory once: every entry comes out once.
+TEST(Recovery, TwoAreasOnOneDirectoryAreNeverInFlightTogether) {
+  const std::string listing = crlf({"H1", "H2", "C.ZIP", "A.ZIP", "B.ZIP", "D.ZIP"});
+  const auto make = [&](MemoryBoard& b) {
+    b.add_area(0, "C:\\FIRST\\", crlf({"H1", "H2", "Z.ZIP", "Y.ZIP"}));
+    b.add_area(0, kDir, listing);
+    b.fs.add_alias("C:\\ALIAS", "C:\\FILES");
+    b.add_area(0, "C:\\ALIAS\\");
+    b.add_area(0, "C:\\LAST\\", crlf({"H1", "H2", "X.ZIP", "W.ZIP"}));
+    b.prepare();
+  };
+  MemoryBoard reference;
+  make(reference);
+  FaultyFileSystem counting(reference.fs);
+  ASSERT_EQ(reference.run_through(counting).status, 0);
+  const long operations = counting.operations();
+  const std::string sorted = reference.listing(kDir);
+  long failures = 0;
+  for (long n = 1; n <= operations; ++n) {
+    MemoryBoard board;
+    make(board);
+    FaultyFileSystem killing(board.fs);
+    killing.set_hook([&](long at, const std::string&) {
+      if (at == n) board.fs.cut_power();
+    });
+    board.run_through(killing);
+    MemoryFileSystem::Survival as_after_a_kill;
+    as_after_a_kill.others = -1;
+    as_after_a_kill.file_bytes = true;
+    board.fs.restore_power(as_after_a_kill);
+    const RunResult next = board.run();
+    const std::set<std::string> files = board.fs.files();
+    const bool hidden_left = std::any_of(files.begin(), files.end(), [](const std::string& f) {
+      return f.find("\\.~") != std::string::npos;
+    });
+    if (next.status == 0 && board.listing(kDir) == sorted && !hidden_left) continue;
+    if (++failures <= 3) {
+      ADD_FAILURE() << "killed before operation " << n << ": status " << next.status << "\n"
+                    << next.log << "\nlisting:\n" << board.listing(kDir);
+    }
+  }
+  EXPECT_EQ(failures, 0) << failures << " of " << operations << " kills";
 }
 
 }  // namespace

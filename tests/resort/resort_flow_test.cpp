@@ -533,20 +533,6 @@ TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
 
 // The master-list texts' rooms go round: a text taken is always empty, a
 // room given back is used again, and only a few are ever kept.
-TEST(TextRoomsTest, RoomsGoRoundAndOnlyAFewAreKept) {
-  TextRooms rooms;
-  EXPECT_EQ(rooms.take().capacity(), std::string().capacity()) << "nothing given yet";
-  for (std::size_t i = 0; i < TextRooms::kMost + 2; ++i) {
-    std::string text(70000, 'x');
-    rooms.give(std::move(text));
-  }
-  for (std::size_t i = 0; i < TextRooms::kMost; ++i) {
-    const std::string text = rooms.take();
-    EXPECT_TRUE(text.empty()) << i;
-    EXPECT_GE(text.capacity(), 70000u) << i;
-  }
-  EXPECT_LT(rooms.take().capacity(), 70000u) << "more than the most kept";
-}
 
 }  // namespace
 }  // namespace listomat::test

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <climits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/stop.h"
 #include "io/channels.h"
 #include "io/dos_error.h"
 #include "support/memory_file_system.h"
@@ -380,26 +382,37 @@ TEST_F(ConfigurationFile, ReadsTheItemsAndClosesTheChannel) {
   EXPECT_FALSE(channels.is_open(1));
 }
 
+// A file that is not there is the missing-configuration stop, naming it; a
+// file that cannot be read as a configuration is a failure naming it.
 TEST_F(ConfigurationFile, FailuresSayWhichFile) {
   fs.put("C:\\BBS\\SHORT.CFG", config_file(kItems, "\r\n", 11));
+  fs.add_directory("C:\\BBS\\DIR.CFG");
   struct Case {
     const char* name;
     const char* path;
-    DosFailure failure;
-    const char* where_part;
+    std::optional<DosFailure> failure;  // none: the stop
+    const char* said;                   // in the stop's detail, or the failure's place
   };
   const Case cases[] = {
-      {"missing file", "C:\\BBS\\X.CFG", DosFailure::FileNotFound, "C:\\BBS\\X.CFG"},
+      {"missing file", "C:\\BBS\\X.CFG", std::nullopt,
+       "The configuration file C:\\BBS\\X.CFG is missing."},
+      {"missing directory", "C:\\NONE\\X.CFG", std::nullopt,
+       "The configuration file C:\\NONE\\X.CFG is missing."},
       {"11 items", "C:\\BBS\\SHORT.CFG", DosFailure::InputPastEnd,
        "configuration item 12 of C:\\BBS\\SHORT.CFG"},
+      {"a directory", "C:\\BBS\\DIR.CFG", DosFailure::AccessError, "C:\\BBS\\DIR.CFG"},
   };
   for (const Case& c : cases) {
     try {
       read_configuration(channels, c.path);
       ADD_FAILURE() << c.name << ": no failure";
+    } catch (const Stop& stop) {
+      EXPECT_FALSE(c.failure) << c.name << ": a stop";
+      EXPECT_EQ(stop.kind(), StopKind::MissingConfiguration) << c.name;
+      EXPECT_EQ(stop.detail(), c.said) << c.name;
     } catch (const DosError& e) {
-      EXPECT_EQ(e.failure(), c.failure) << c.name;
-      EXPECT_NE(e.where().find(c.where_part), std::string::npos) << c.name << ": " << e.where();
+      EXPECT_EQ(e.failure(), c.failure) << c.name << ": " << e.describe();
+      EXPECT_NE(e.where().find(c.said), std::string::npos) << c.name << ": " << e.where();
     }
     EXPECT_FALSE(channels.is_open(1)) << c.name;
   }

@@ -206,12 +206,13 @@ std::string path_of_operation(const std::string& what) {
 // The exit status a failure of each operation of a clean run calls for,
 // told from the operations as the faulty file system names them ("open
 // C:\\BBS\\.~ALLFILES.TXT.lmtmp create", "write ...", ...). The master-list
-// start works while the master header is open; the master append reads an
-// area's new listing into the master list; the CD-ROM copy reads a CD-ROM
-// listing into it; and the master list's naming at the end is the merge that
+// start works while the master header is open; the master append writes an
+// area's text to the master list; the CD-ROM copy reads a CD-ROM listing
+// into it; and the master list's naming at the end is the merge that
 // failed. A look-up (or removal of a leftover) made for an opening belongs to
-// that opening's step. Every other operation ends the run through the failure
-// report.
+// that opening's step; a look at an area's directory by the start-up check
+// that fails leaves the area to its turn. Every other operation ends the run
+// through the failure report.
 std::vector<int> expected_statuses(const std::vector<std::string>& ops) {
   struct Op {
     std::string verb, path, second, dos;
@@ -227,14 +228,10 @@ std::vector<int> expected_statuses(const std::vector<std::string>& ops) {
   auto starts = [](const std::string& s, const std::string& head) {
     return s.rfind(head, 0) == 0;
   };
-  auto ends = [](const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  bool header_open = false, cdrom_open = false, listing_open = false;
+  bool header_open = false, cdrom_open = false;
   auto open_status = [&](const Op& op) {
     if (op.dos == kHeader || op.dos == kMaster) return kMissingInformation;
     if (starts(op.dos, kCdromDirectory)) return kCdromStop;
-    if (ends(op.dos, "\\SFFILES.BBS") && op.second == "read") return kMergeFailed;
     return kFailureReport;
   };
   std::vector<int> statuses;
@@ -243,6 +240,13 @@ std::vector<int> expected_statuses(const std::vector<std::string>& ops) {
     int status = kFailureReport;
     if (op.verb == "open") {
       status = open_status(op);
+    } else if (op.verb == "stat" && op.dos == kMaster && op.path != kMaster) {
+      // The master list's start looks for a hidden name to write it under.
+      status = kMissingInformation;
+    } else if (op.verb == "stat" && op.path.back() == '\\' && op.path != "C:\\BBS\\") {
+      // The start-up check's look at an area's directory: one it cannot
+      // make leaves the area to its turn, which meets what is wrong.
+      status = 0;
     } else if (op.verb == "stat" || op.verb == "remove") {
       // The opening this look-up is made for, if any.
       for (std::size_t k = i + 1; k < parsed.size(); ++k) {
@@ -267,8 +271,6 @@ std::vector<int> expected_statuses(const std::vector<std::string>& ops) {
       status = kMissingInformation;
     } else if (starts(op.dos, kCdromDirectory)) {
       status = kCdromStop;
-    } else if (listing_open && ends(op.dos, "\\SFFILES.BBS")) {
-      status = kMergeFailed;
     }
     statuses.push_back(status);
     // What is open after this operation.
@@ -277,10 +279,6 @@ std::vector<int> expected_statuses(const std::vector<std::string>& ops) {
     if (opening || closing) {
       if (op.dos == kHeader) header_open = opening;
       if (starts(op.dos, kCdromDirectory)) cdrom_open = opening;
-      if (ends(op.dos, "\\SFFILES.BBS") && (closing || op.second == "read") &&
-          op.path == op.dos) {
-        listing_open = opening;
-      }
     }
   }
   return statuses;
@@ -400,7 +398,7 @@ TEST(EveryFault, SampleBoardRunsEveryStep) {
   std::set<std::string> touched;
   for (const std::string& what : ref.what) touched.insert(path_of_operation(what));
   for (const char* path : {"C:\\BBS\\LISTOMA1.TMP", "C:\\BBS\\LISTOMA2.TMP",
-                           "C:\\FILES\\BIG\\LISTOMA3.TMP", "C:\\BBS\\LISTOMAT.RUN",
+                           "C:\\BBS\\LISTOMAT.RUN",
                            "D:\\LISTS\\SFFILES.3", "C:\\BBS\\HEADER.TXT"}) {
     EXPECT_EQ(touched.count(path), 1u) << path;
   }
@@ -457,8 +455,9 @@ TEST_P(OperationFails, NoEntryIsLostAndTheNextRunEndsClean) {
     // on as a clean one does, and must end as one.
     const bool failed_here = faulty.failures_thrown() > 0;
     if (!failed_here) expected = 0;
-    // Ahead, an ending of success is weighed by the board it leaves (below).
-    const bool met_again_or_not = c.ahead && r.status == 0;
+    // Ahead, and where a failure leaves the night to go on, an ending of
+    // success is weighed by the board it leaves (below).
+    const bool met_again_or_not = (c.ahead || expected == 0) && r.status == 0;
     if (met_again_or_not) expected = 0;
 
     std::vector<std::string> problems;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +47,8 @@ struct Launch {
   std::string out_path;      // ...or this host file (e.g. /dev/full)
   std::vector<int> closed;   // descriptors closed before the program starts
   int umask_bits = -1;       // the child's umask, when given
+  bool one_stream = false;   // standard error is standard output
+  bool journal = false;      // JOURNAL_STREAM names standard output
   // Run in the child instead of the built program (its return is the exit
   // status); for runs that need a hook inside the program.
   std::function<int()> body;
@@ -112,6 +116,13 @@ class Child {
     if (::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) ::_exit(122);
     for (int fd : {in_fd, out_fd, err_fd}) {
       if (fd > 2) ::close(fd);
+    }
+    if (launch.one_stream && ::dup2(1, 2) < 0) ::_exit(123);
+    ::unsetenv("JOURNAL_STREAM");
+    struct stat out_st {};
+    if (launch.journal && ::fstat(1, &out_st) == 0) {
+      const std::string named = std::to_string(out_st.st_dev) + ":" + std::to_string(out_st.st_ino);
+      ::setenv("JOURNAL_STREAM", named.c_str(), 1);
     }
     for (int fd : launch.closed) ::close(fd);
     if (launch.umask_bits >= 0) ::umask(static_cast<mode_t>(launch.umask_bits));
@@ -427,16 +438,21 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
     const char* name;
     const char* planted;  // below the board
     const char* target;   // below the directory outside the drive
+    // A link under one of the run's hidden names is a file the run did not
+    // make: it stays, and the run writes under another name. One under a
+    // DOS name of the run's own files is replaced.
+    bool stays;
   } cases[] = {
-      {"first chunk file", "BBS/LISTOMA1.TMP", "VICTIM"},
-      {"second chunk file", "BBS/LISTOMA2.TMP", "VICTIM"},
-      {"chunk file, lower-case name", "BBS/listoma1.tmp", "VICTIM"},
-      {"temporary of the new listing", "FILES/.~SFFILES.BBS.lmtmp", "VICTIM"},
-      {"temporary of the master list", "BBS/.~ALLFILES.TXT.lmtmp", "VICTIM"},
-      {"temporary of the in-progress record", "BBS/.~LISTOMAT.RUN.lmtmp", "VICTIM"},
-      {"temporary of the new listing, link to nothing yet", "FILES/.~SFFILES.BBS.lmtmp", "NEW"},
-      {"backup of the night before", "FILES/FILE_LST.OLD", "VICTIM"},
-      {"master list of the night before", "BBS/ALLFILES.TXT", "VICTIM"},
+      {"first chunk file", "BBS/LISTOMA1.TMP", "VICTIM", false},
+      {"second chunk file", "BBS/LISTOMA2.TMP", "VICTIM", false},
+      {"chunk file, lower-case name", "BBS/listoma1.tmp", "VICTIM", false},
+      {"the in-progress record before it is named", "BBS/LISTOMAT.NEW", "VICTIM", false},
+      {"temporary of the new listing", "FILES/.~SFFILES.BBS.lmtmp", "VICTIM", true},
+      {"temporary of the master list", "BBS/.~ALLFILES.TXT.lmtmp", "VICTIM", true},
+      {"temporary of the new listing, link to nothing yet", "FILES/.~SFFILES.BBS.lmtmp", "NEW",
+       true},
+      {"backup of the night before", "FILES/FILE_LST.OLD", "VICTIM", false},
+      {"master list of the night before", "BBS/ALLFILES.TXT", "VICTIM", false},
   };
   for (const auto& c : cases) {
     TempDir outside;
@@ -444,11 +460,14 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
     const Snapshot outside_before = snapshot(outside.path());
     Board board;
     make(board);
-    fs::create_symlink(outside.path() + "/" + c.target, board.path(c.planted));
+    const std::string link = board.path(c.planted);
+    fs::create_symlink(outside.path() + "/" + c.target, link);
     const Ending e = run(board.launch());
     EXPECT_TRUE(e.exited && e.status == 0) << c.name << ": " << e.describe();
     const Snapshot outside_after = snapshot(outside.path());
     EXPECT_TRUE(same_files(outside_before, outside_after)) << c.name << ", outside the drive";
+    EXPECT_EQ(fs::is_symlink(link), c.stays) << c.name;
+    if (c.stays) fs::remove(link);
     const Snapshot after = snapshot(board.dir.path());
     EXPECT_TRUE(same_files(expected, after)) << c.name << ", against a normal run";
   }
@@ -530,11 +549,15 @@ TEST(HostileHost, LogThatCannotBeWrittenStillLetsTheRunDoItsWork) {
   const struct {
     const char* name;
     Reader reader;  // none: standard output is /dev/full
+    const char* said;  // on standard error
   } cases[] = {
-      {"output to /dev/full", Reader::None},
-      {"pipe whose reader has gone before the run", Reader::GoneAtOnce},
+      {"output to /dev/full", Reader::None,
+       "listomat: writing the log to standard output failed: No space left on device\n"},
+      {"pipe whose reader has gone before the run", Reader::GoneAtOnce,
+       "listomat: writing the log to standard output failed: Broken pipe\n"},
       {"pipe whose reader takes 100 bytes inside the first area and goes",
-       Reader::GoneInsideTheFirstArea},
+       Reader::GoneInsideTheFirstArea,
+       "listomat: writing the log to standard output failed: Broken pipe\n"},
   };
   for (const auto& c : cases) {
     Board board;
@@ -571,8 +594,187 @@ TEST(HostileHost, LogThatCannotBeWrittenStillLetsTheRunDoItsWork) {
     }
     const Ending e = child.wait();
     EXPECT_TRUE(e.exited && e.status == kOutputFailed) << c.name << ": " << e.describe();
+    EXPECT_EQ(e.err, c.said) << c.name;
     const Snapshot after = snapshot(board.dir.path());
     EXPECT_TRUE(same_files(expected, after)) << c.name << ", against a normal run";
+  }
+}
+
+// The help and the version on an output that takes nothing: exit status 1,
+// and standard error says why.
+TEST(HostileHost, HelpOrVersionThatCannotBeWrittenEndsWithOne) {
+  for (const char* option : {"--help", "-h", "--version", "-V"}) {
+    Launch l;
+    l.args = {option};
+    l.cwd = "/";
+    l.out_path = "/dev/full";
+    const Ending e = run(l);
+    EXPECT_TRUE(e.exited && e.status == 1) << option << ": " << e.describe();
+    EXPECT_EQ(e.err, "listomat: writing to standard output failed: No space left on device\n")
+        << option;
+  }
+}
+
+// --- What the log keeps --------------------------------------------------
+
+// The stamps and the time a night took, which differ from run to run.
+std::string without_times(const std::string& log) {
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  static const std::regex took(R"(; \d+\.\d\d s\n)");
+  return std::regex_replace(std::regex_replace(log, stamp, "STAMP "), took, "; T s\n");
+}
+
+// A night with a recovery, an upload and a stop: area 1 was left by a run
+// killed inside it, an upload makes a new listing in area 2 while it is
+// sorted, area 3 holds too many entries. The full log has every line; the
+// summary only the first and last, the warnings and errors, and the area
+// the night ended in. On the journal each line begins with its priority
+// and no line has a stamp; standard error is the journal too.
+TEST(HostileHost, ANightsLogKeepsItsWarningsAndErrorsWhateverItsKind) {
+  // The run killed on a board of area 1 alone, so that its record names
+  // that area and no other prepared ahead; the areas after it come later.
+  const auto board_left_by_a_killed_run = [](Board& board) {
+    board.area("C:\\FILES\\A\\", kSmallListing);
+    Launch first = board.prepare().launch();
+    first.body = [&] {
+      return program_main(first.args, [](FileSystem& host) {
+        auto watching = std::make_unique<FaultyFileSystem>(host);
+        watching->set_after_hook([](long, const std::string& what) {
+          if (what == "rename C:\\FILES\\A\\SFFILES.BBS C:\\FILES\\A\\FILE_LST.OLD replace") {
+            ::_exit(99);
+          }
+        });
+        return std::unique_ptr<FileSystem>(std::move(watching));
+      });
+    };
+    const Ending killed = run(first);
+    ASSERT_TRUE(killed.exited && killed.status == 99) << killed.describe();
+    board.area("C:\\FILES\\B\\", kSmallListing);
+    board.area("C:\\FILES\\C\\", big_listing(750));
+    board.prepare();
+  };
+  const std::string recovered =
+      "Recovering File Area 1 from an interrupted run: Restored C:\\FILES\\A\\SFFILES.BBS from "
+      "C:\\FILES\\A\\FILE_LST.OLD.\n";
+  const std::string again = "File Area: 2  new lines arrived; sorting again.\n";
+  const std::string took_in = "File Area: 2  took in 1 line uploaded during the run.\n";
+  const std::string ended_in = "The night ends in File Area 3.\n";
+  const std::string put_back =
+      "Restored C:\\FILES\\C\\SFFILES.BBS from C:\\FILES\\C\\FILE_LST.OLD.\n";
+  const std::string stop = "LISTOMAT is not able to handle over 700 files!\n";
+  const std::string begins = "LISTOMAT 2.0 begins in C:\\BBS\n";
+  const std::string ends =
+      "LISTOMAT ends: too-many-files stop, exit status 6; 3 areas: 2 re-sorted, 0 copied, "
+      "0 skipped; T s\n";
+  const std::string area_1 =
+      "Renaming C:\\FILES\\A\\SFFILES.BBS to C:\\FILES\\A\\FILE_LST.OLD.\n"
+      "Reading File Area 1 listing.\nFile Area: 1  SORTING!\nFile Area: 1  SORTING DONE!\n"
+      "Merging file record: 1 into C:\\BBS\\ALLFILES.TXT.\nFile Area: 1  Merging DONE!\n";
+  const std::string area_2_read =
+      "Renaming C:\\FILES\\B\\SFFILES.BBS to C:\\FILES\\B\\FILE_LST.OLD.\n"
+      "Reading File Area 2 listing.\nFile Area: 2  SORTING!\n";
+  const std::string area_2_again =
+      "Reading File Area 2 listing.\nFile Area: 2  SORTING!\nFile Area: 2  SORTING DONE!\n";
+  const std::string area_2_merged =
+      "Merging file record: 2 into C:\\BBS\\ALLFILES.TXT.\nFile Area: 2  Merging DONE!\n";
+  const std::string area_3 =
+      "Renaming C:\\FILES\\C\\SFFILES.BBS to C:\\FILES\\C\\FILE_LST.OLD.\n"
+      "Reading File Area 3 listing.\nLarge file listing. Starting breakdown file 1 of 2.\n"
+      "Sorting large file list. (1 of 2) DONE!\nSaving Large file list. (1 of 2) DONE!\n";
+
+  const std::string title =
+      "                   LISTOMAT - file area listing sorter\n             LISTOMAT Version 2.0\n";
+  const std::string full_out = "STAMP " + begins + title + recovered + area_1 + area_2_read +
+                               again + area_2_again + took_in + area_2_merged + area_3 +
+                               "STAMP " + ends;
+  // Each line of a text with a prefix before it.
+  const auto with = [](const std::string& prefix, const std::string& lines) {
+    std::string text;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at) + 1;
+      text += prefix + lines.substr(at, end - at);
+      at = end;
+    }
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    bool journal;  // standard output and error are one stream, the journal
+    std::string out, err;
+  } cases[] = {
+      {"full log", {}, false, full_out, put_back + stop},
+      {"the default spelt out", {"--log=full"}, false, full_out, put_back + stop},
+      {"summary", {"--log=summary"}, false,
+       "STAMP " + begins + recovered + again + took_in + "STAMP " + ends,
+       ended_in + put_back + stop},
+      {"full log on the journal", {}, true,
+       with("<6>", begins + title) + with("<4>", recovered) +
+           with("<6>", area_1 + area_2_read) + with("<4>", again) + with("<6>", area_2_again) +
+           with("<4>", took_in) + with("<6>", area_2_merged + area_3) + with("<4>", put_back) +
+           with("<3>", stop + ends),
+       ""},
+      {"summary on the journal", {"--log", "summary"}, true,
+       with("<6>", begins) + with("<4>", recovered + again + took_in) + with("<3>", ended_in) +
+           with("<4>", put_back) + with("<3>", stop + ends),
+       ""},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board_left_by_a_killed_run(board);
+    if (::testing::Test::HasFatalFailure()) return;
+    Launch l = board.launch(c.options);
+    l.one_stream = c.journal;
+    l.journal = c.journal;
+    l.body = [&] {
+      return program_main(l.args, [&](FileSystem& host) {
+        auto watching = std::make_unique<FaultyFileSystem>(host);
+        watching->set_after_hook([&](long, const std::string& what) {
+          if (what == "rename C:\\FILES\\B\\SFFILES.BBS C:\\FILES\\B\\FILE_LST.OLD replace") {
+            board.dir.write("FILES/B/SFFILES.BBS", crlf({"UPLOAD.ZIP 1 uploaded tonight"}));
+          }
+        });
+        return std::unique_ptr<FileSystem>(std::move(watching));
+      });
+    };
+    const Ending e = run(l);
+    EXPECT_TRUE(e.exited && e.status == 6) << c.name << ": " << e.describe();
+    EXPECT_EQ(without_times(e.out), c.out) << c.name;
+    EXPECT_EQ(e.err, c.err) << c.name;
+    EXPECT_NE(board.dir.read("FILES/B/SFFILES.BBS").find("UPLOAD.ZIP"), std::string::npos)
+        << c.name << ": the upload is in the listing";
+  }
+}
+
+// On the journal, the program's own lines carry their priority too: a bad
+// command line, and a night that ends before its areas.
+TEST(HostileHost, EveryLineOnTheJournalCarriesItsPriority) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // after the drive map
+    int status;
+    std::string written;
+  } cases[] = {
+      {"a bad command line", {"--frobnicate"}, 2,
+       "<3>listomat: unknown option '--frobnicate'\n"
+       "<3>Try 'listomat --help' for more information.\n"},
+      {"a missing configuration", {"missing.cfg"}, 66,
+       "<6>LISTOMAT 2.0 begins in C:\\BBS\n"
+       "<3>The configuration file C:\\BBS\\MISSING.CFG is missing.\n"
+       "<3>Missing Configuration file!\n<3>\n<3>Please read LISTOMAT.DOC!\n"
+       "<3>LISTOMAT ends: missing-configuration stop, exit status 66; 0 areas: 0 re-sorted, "
+       "0 copied, 0 skipped; T s\n"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    Launch l = board.prepare().launch();
+    l.args = {"-d", "C=" + board.dir.path()};
+    l.args.insert(l.args.end(), c.args.begin(), c.args.end());
+    l.one_stream = true;
+    l.journal = true;
+    const Ending e = run(l);
+    EXPECT_TRUE(e.exited && e.status == c.status) << c.name << ": " << e.describe();
+    EXPECT_EQ(without_times(e.out), c.written) << c.name;
   }
 }
 
@@ -713,6 +915,74 @@ TEST(HostileHost, MasterListThatIsAnotherFileOfTheRunStopsBeforeAnythingIsTouche
     const Snapshot after = snapshot(board.dir.path());
     EXPECT_TRUE(same_files(before, after)) << c.name;
   }
+}
+
+// --- One directory through two paths ------------------------------------
+
+// A directory mounted a second time elsewhere (a bind mount), for as long as
+// the object lives; skipped where this run may not mount.
+class BindMount {
+ public:
+  BindMount(const std::string& source, const std::string& target) : target_(target) {
+    fs::create_directories(target);
+    mounted_ = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() {
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string target_;
+  bool mounted_ = false;
+};
+
+// Areas whose directories are one directory through a bind mount (other
+// paths, one device and inode): each pair is never in flight together, so
+// the second sorts what the first left, and the night ends normally with
+// every entry once; the master list named as one of those backups through
+// the other path stops the night before anything is touched.
+TEST(HostileHost, OneDirectoryThroughTwoPathsIsOneDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  constexpr int kPairs = 8;
+  Board board;
+  std::vector<std::unique_ptr<BindMount>> mounts;
+  const std::string listing = big_listing(300);
+  for (int k = 1; k <= kPairs; ++k) {
+    const std::string d = "D" + std::to_string(k);
+    board.area("C:\\" + d + "\\", listing);
+    mounts.push_back(std::make_unique<BindMount>(board.path(d), board.path("B" + std::to_string(k))));
+    if (!mounts.back()->mounted()) GTEST_SKIP() << "this host refuses a bind mount here";
+    board.area("C:\\B" + std::to_string(k) + "\\", nullptr);
+  }
+  board.prepare();
+  Board reference;
+  reference.area("C:\\D1\\", listing);
+  ASSERT_TRUE(run(reference.prepare().launch()).status == 0);
+  const std::string sorted = reference.dir.read("D1/SFFILES.BBS");
+  for (int night = 1; night <= 2; ++night) {
+    const Ending e = run(board.launch());
+    ASSERT_TRUE(e.exited && e.status == 0) << "night " << night << ": " << e.describe();
+    for (int k = 1; k <= kPairs; ++k) {
+      const std::string d = "D" + std::to_string(k) + "/";
+      EXPECT_EQ(board.dir.read(d + "SFFILES.BBS"), sorted) << "night " << night << ", " << d;
+      EXPECT_EQ(board.dir.read(d + "FILE_LST.OLD"), sorted) << "night " << night << ", " << d;
+    }
+    EXPECT_EQ(leftovers(board.dir.path()), std::vector<std::string>{}) << "night " << night;
+  }
+
+  ConfigItems config;
+  config.master_list = "C:\\B1\\FILE_LST.OLD";
+  Board clash(config);
+  clash.area("C:\\D1\\", listing);
+  BindMount alias(clash.path("D1"), clash.path("B1"));
+  clash.prepare();
+  const Snapshot before = snapshot(clash.dir.path());
+  const Ending e = run(clash.launch());
+  EXPECT_TRUE(e.exited && e.status == 4) << e.describe();
+  EXPECT_TRUE(line_names_both(e.err, "C:\\B1\\FILE_LST.OLD", "C:\\D1\\FILE_LST.OLD"))
+      << e.describe();
+  EXPECT_TRUE(same_files(before, snapshot(clash.dir.path())));
 }
 
 // On a board of many areas the names are looked at a block of areas at a

@@ -138,7 +138,8 @@ std::unique_ptr<MemoryFileSystem> recovery_night() {
   FaultyFileSystem killing(*fs);
   bool killed = false;
   killing.set_hook([&](long, const std::string& what) {
-    if (!killed && what == "open C:\\BBS\\LISTOMA2.TMP create") {
+    // Moved aside, its new listing written but not yet named.
+    if (!killed && what == "rename C:\\FILES\\BIG\\.~SFFILES.BBS.lmtmp C:\\FILES\\BIG\\SFFILES.BBS") {
       killed = true;
       fs->cut_power();
     }

@@ -1,10 +1,14 @@
 // The built program on boards in host directories, as an operator or a
 // nightly job runs it: the command line, drive mappings, the log on standard
 // output, stops on standard error and the exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <regex>
 
 #include "board/exit_status.h"
@@ -58,27 +62,53 @@ struct HostBoard {
 
 TEST(Program, HelpVersionAndCommandLineErrors) {
   TempDir here;
+  here.write("FILE", "");
+  const std::string help_pointer = "Try 'listomat --help' for more information.\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
     int status;
     const char* out;
-    const char* err;
+    std::string err;  // a bad command line: the whole of standard error
   } cases[] = {
       {"help", {"--help"}, 0, "Exit status:", ""},
-      {"version", {"-V"}, 0, "LISTOMAT 2.0", ""},
-      {"bad option", {"--frobnicate"}, 2, "", "listomat: unknown option '--frobnicate'"},
-      {"bad drive letter", {"-d", "%=/tmp", "x.cfg"}, 2, "", "listomat: bad drive letter"},
-      {"directory that is not one", {"-d", "C=/nonexistent/dir", "x.cfg"}, 2, "", "listomat: "},
-      {"no configuration named", {}, 2, "", "Missing Configuration file!\n\nPlease read LISTOMAT.DOC!"},
+      {"version", {"-V"}, 0, "There is NO WARRANTY", ""},
+      {"bad option", {"--frobnicate"}, 2, "",
+       "listomat: unknown option '--frobnicate'\n" + help_pointer},
+      {"bad drive letter", {"-d", "%=/tmp", "x.cfg"}, 2, "",
+       "listomat: bad drive letter '%' (use A to Z)\n" + help_pointer},
+      {"drive that is a file", {"-d", "C=" + here.path() + "/FILE", "x.cfg"}, 2, "",
+       "listomat: drive C: host path " + here.path() + "/FILE is not a directory\n" + help_pointer},
+      {"log of no known detail", {"--log=brief", "x.cfg"}, 2, "",
+       "listomat: --log takes full or summary, not 'brief'\n" + help_pointer},
+      {"log without its detail", {"--log"}, 2, "",
+       "listomat: --log needs full or summary\n" + help_pointer},
   };
   for (const auto& c : cases) {
     ProcessResult r = run_binary(c.args, here.path());
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << c.name << "\n" << r.out;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
-    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << c.name << ": no escapes in a log";
+    EXPECT_EQ(r.err, c.err) << c.name;
   }
+}
+
+// The version in the GNU form, with the version the build gives and the
+// licence and holder that LICENSE names.
+TEST(Program, VersionNamesTheLicenceOfTheSourceTree) {
+  std::ifstream licence(LISTOMAT_SOURCE_DIR "/LICENSE");
+  std::string kind, copyright, line;
+  std::getline(licence, kind);  // "MIT License"
+  while (std::getline(licence, line) && copyright.empty()) {
+    if (line.rfind("Copyright (c) ", 0) == 0) copyright = line.substr(14);
+  }
+  ASSERT_FALSE(copyright.empty());
+  const ProcessResult r = run_binary({"--version"}, TempDir().path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string licence_name = kind.substr(0, kind.find(' '));
+  EXPECT_TRUE(appear_in_order(r.out, {"listomat (LISTOMAT) " LISTOMAT_VERSION "\n",
+                                      "Copyright (C) " + copyright + "\n",
+                                      "License " + licence_name + ": ",
+                                      "There is NO WARRANTY"}));
 }
 
 // The usage text lists every exit status of the table, each once, in order.
@@ -100,8 +130,8 @@ TEST(Program, CurrentDirectoryOutsideEveryDriveOrNotAnEightThreeName) {
   board.write("Long Name Dir/x", "");
   ProcessResult r = run_binary({"-d", "C=" + board.path(), "x.cfg"}, board.path() + "/Long Name Dir");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("listomat: "), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  EXPECT_EQ(r.err.rfind("listomat: the current directory ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "") << "no night begins";
 
   // Outside every drive: the root of the lowest drive letter.
   TempDir elsewhere;
@@ -159,41 +189,114 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   EXPECT_TRUE(board.dir.exists("BBS/ALLFILES.TXT"));
 }
 
-TEST(Program, TheLogsLastLineTellsHowTheRunEnded) {
+// Every night that begins, whatever ends it, is in the log from its first
+// line to its last, which says how it ended.
+TEST(Program, EveryNightBeginsAndEndsInTheLog) {
+  const std::string one_area = area_record(0, "C:\\FILES\\");
   const struct {
     const char* name;
     std::string records;
     bool backup_left;
-    const char* config_name;
+    bool locked;  // another run holds the area file
+    std::vector<std::string> args;
     const char* ending;
+    const char* err;  // in standard error
   } cases[] = {
-      {"an empty board", "", false, "listomat.cfg",
-       "normal end, exit status 0; 0 areas: 0 re-sorted, 0 copied, 0 skipped; "},
-      {"a stop", area_record(0, "C:\\FILES\\"), true, "listomat.cfg",
-       "backup-exists stop, exit status 3; 1 area: 0 re-sorted, 0 copied, 0 skipped; "},
-      {"the failure report", "", false, "missing.cfg",
-       "failure report, exit status 255; 0 areas: 0 re-sorted, 0 copied, 0 skipped; "},
+      {"an empty board", "", false, false, {"listomat.cfg"},
+       "normal end, exit status 0; 0 areas: 0 re-sorted, 0 copied, 0 skipped; ", ""},
+      {"a stop", one_area, true, false, {"listomat.cfg"},
+       "backup-exists stop, exit status 3; 1 area: 0 re-sorted, 0 copied, 0 skipped; ",
+       "FILE_LST.OLD EXIST!"},
+      {"no configuration named", one_area, false, false, {},
+       "no-configuration stop, exit status 2; 0 areas: ",
+       "No configuration file is named; listomat --help tells how.\nMissing Configuration file!"},
+      {"a missing configuration", one_area, false, false, {"missing.cfg"},
+       "missing-configuration stop, exit status 66; 0 areas: ",
+       "The configuration file C:\\BBS\\MISSING.CFG is missing.\nMissing Configuration file!"},
+      {"a bad configuration", one_area, false, false, {"bad.cfg"},
+       "failure report, exit status 255; 0 areas: ",
+       "\nInput past end of file: configuration item 3 of C:\\BBS\\BAD.CFG\n"},
+      {"another run holds the board", one_area, false, true, {"listomat.cfg"},
+       "refused: another run holds the board, exit status 75; 1 area: 0 re-sorted, ",
+       "Permission denied: lock C:\\BBS\\SFFAREA.DAT, which another run may hold"},
   };
   for (const auto& c : cases) {
     ConfigItems config;
     config.backup_policy = "NO";
     HostBoard board(config);
     board.areas(c.records);
+    board.dir.write("BBS/BAD.CFG", crlf({"one", "two"}));
     board.dir.write("FILES/SFFILES.BBS", crlf({"H1", "H2", "B", "A"}));
     if (c.backup_left) board.dir.write("FILES/FILE_LST.OLD", crlf({"last night"}));
-    const ProcessResult r = board.run({c.config_name});
+    const int held = c.locked ? ::open((board.dir.path() + "/BBS/SFFAREA.DAT").c_str(), O_RDONLY) : -1;
+    if (c.locked) {
+      ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << c.name;
+    }
+    const ProcessResult r = board.run(c.args);
+    if (held >= 0) ::close(held);
+    const std::regex first(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT 2\.0 begins in C:\\BBS\n)");
+    EXPECT_TRUE(std::regex_search(r.out, first)) << c.name << "\n" << r.out;
     const std::size_t at = r.out.rfind(" LISTOMAT ends: ");
     ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
     EXPECT_EQ(r.out.compare(at + 16, std::strlen(c.ending), c.ending), 0)
         << c.name << "\n" << r.out.substr(at);
+    EXPECT_EQ(r.out.back(), '\n') << c.name;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
+  }
+}
+
+// A drive whose host directory is not there (a CD-ROM not mounted) is a
+// drive with nothing on it: the areas before the CD-ROM areas are sorted,
+// and the CD-ROM area meets the CD-ROM-listing stop, as with no disc in the
+// drive. The DOS current directory is found as ever.
+TEST(Program, DriveWhoseDirectoryIsMissingHasNothingOnIt) {
+  const struct {
+    const char* name;
+    std::string cdrom_directory;
+    std::string drive;  // D:'s host directory, relative to the board
+    bool disc_in;       // the CD-ROM's listing is there
+    int status;
+    const char* err;
+  } cases[] = {
+      {"listings in the drive's root", "D:\\", "CDROM", false, 7,
+       "File not found: open D:\\SFFILES.2 for reading\n"
+       "Error in Configuration file! Unable to read SFFILES.2\n"},
+      {"listings in a directory below", "D:\\LISTS\\", "CDROM", false, 7,
+       "Path not found: open D:\\LISTS\\SFFILES.2 for reading\n"},
+      {"drive mapped inside the base directory", "D:\\", "BBS/CD", false, 7,
+       "File not found: open D:\\SFFILES.2 for reading\n"},
+      {"the disc in the drive", "D:\\LISTS\\", "CDROM", true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    ConfigItems config;
+    config.first_cdrom = "2";
+    config.last_cdrom = "2";
+    config.cdrom_directory = c.cdrom_directory;
+    HostBoard board(config);
+    board.dir.write("FILES/A/SFFILES.BBS", crlf({"H1", "H2", "B", "A"}));
+    board.dir.write("FILES/C/SFFILES.BBS", crlf({"H1", "H2", "D", "C"}));
+    board.areas(area_record(0, "C:\\FILES\\A\\") + area_record(0, "C:\\CDROM\\") +
+                area_record(0, "C:\\FILES\\C\\"));
+    if (c.disc_in) board.dir.write(c.drive + "/LISTS/SFFILES.2", crlf({"on the disc"}));
+    const ProcessResult r = board.run({"-d", "D=" + board.dir.path() + "/" + c.drive, "listomat.cfg"});
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(" LISTOMAT 2.0 begins in C:\\BBS\n"), std::string::npos) << c.name;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(board.dir.read("FILES/A/SFFILES.BBS"), crlf({"H1", "H2", "A", "B"}))
+        << c.name << ": the area before the CD-ROM area is sorted";
+    EXPECT_EQ(board.dir.read("FILES/C/SFFILES.BBS"),
+              c.disc_in ? crlf({"H1", "H2", "C", "D"}) : crlf({"H1", "H2", "D", "C"}))
+        << c.name << ": the area after it only with the disc in";
   }
 }
 
 TEST(Program, FailureReportNamesTheFileOnStandardError) {
   HostBoard board;
+  board.dir.write("BBS/OTHER.CFG", crlf({"one"}));
   ProcessResult r = board.run({"other.cfg"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find("File not found: open C:\\BBS\\OTHER.CFG for reading"), std::string::npos)
+  EXPECT_NE(r.err.find("Input past end of file: configuration item 2 of C:\\BBS\\OTHER.CFG"),
+            std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("Press any key"), std::string::npos) << "no key wait when redirected";
 }

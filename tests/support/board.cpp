@@ -51,6 +51,8 @@ RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::s
   RunResult r;
   r.status = run_listomat(fs, cwd, console, tail, nullptr, options);
   r.log = rec->log;
+  r.warnings = rec->warnings;
+  r.errors = rec->errors;
   r.events = rec->events;
   return r;
 }

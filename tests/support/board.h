@@ -41,6 +41,8 @@ std::string crlf(const std::vector<std::string>& lines);
 struct RunResult {
   int status = 0;
   std::string log;                  // everything printed
+  std::string warnings;             // the lines printed as warnings
+  std::string errors;               // and as errors
   std::vector<std::string> events;  // bells, tones, pauses
 };
 

@@ -62,12 +62,6 @@ class FaultyFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
-  std::unique_ptr<ReadOnce> read_each_directory_once() override {
-    return inner_.read_each_directory_once();
-  }
-  std::unique_ptr<Kept> keep_file(const std::string& path) override {
-    return inner_.keep_file(path);
-  }
 
  private:
   friend class FaultyFile;

@@ -119,11 +119,12 @@ class MemoryFile : public File {
 };
 
 MemoryFileSystem::MemoryFileSystem(std::string drives) {
-  for (char d : drives) dirs_.insert(std::string{d, ':', '\\'});
+  for (char d : drives) dirs_[std::string{d, ':', '\\'}] = next_inode_++;
 }
 
 MemoryFileSystem::MemoryFileSystem(MemoryFileSystem&& other) noexcept
     : dirs_(std::move(other.dirs_)),
+      aliases_(std::move(other.aliases_)),
       names_(std::move(other.names_)),
       disk_names_(std::move(other.disk_names_)),
       unflushed_(std::move(other.unflushed_)),
@@ -136,6 +137,7 @@ std::unique_ptr<MemoryFileSystem> MemoryFileSystem::clone() const {
 
   auto copy = std::make_unique<MemoryFileSystem>("");
   copy->dirs_ = dirs_;
+  copy->aliases_ = aliases_;
   copy->next_inode_ = next_inode_;
   copy->powered_ = powered_;
   std::map<const Inode*, InodePtr> copies;
@@ -159,6 +161,17 @@ std::unique_ptr<MemoryFileSystem> MemoryFileSystem::clone() const {
 
 void MemoryFileSystem::check_power() const {
   if (!powered_) fail(DosFailure::DiskNotReady);
+}
+
+std::string MemoryFileSystem::resolved(const std::string& path) const {
+  for (const auto& [alias, target] : aliases_) {
+    if (path == alias) return target;
+    if (path.size() > alias.size() && path.compare(0, alias.size(), alias) == 0 &&
+        path[alias.size()] == '\\') {
+      return target + path.substr(alias.size());
+    }
+  }
+  return path;
 }
 
 void MemoryFileSystem::check_parent(const std::string& path) const {
@@ -187,8 +200,9 @@ void MemoryFileSystem::change_names(const std::string& directory, NameChange cha
   unflushed_[directory].push_back(std::move(change));
 }
 
-std::unique_ptr<File> MemoryFileSystem::open(const std::string& path, OpenMode mode) {
+std::unique_ptr<File> MemoryFileSystem::open(const std::string& given, OpenMode mode) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string path = resolved(given);
 
   check_power();
   check_parent(path);
@@ -218,15 +232,17 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& path, OpenMode m
   throw std::logic_error("unknown open mode");
 }
 
-void MemoryFileSystem::rename(const std::string& from, const std::string& to, Replace replace,
-                              const RenameVet& vet) {
+void MemoryFileSystem::rename(const std::string& given_from, const std::string& given_to,
+                              Replace replace, const RenameVet& vet) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string from = resolved(given_from);
+  const std::string to = resolved(given_to);
 
   check_power();
   if (drive_of(from) != drive_of(to)) fail(DosFailure::RenameAcrossDisks);
   check_parent(from);
   check_parent(to);
-  if (vet) vet(stat(from), stat(to));
+  if (vet) vet(info_of(from), info_of(to));
   InodePtr inode = find(from);
   if (!inode) fail(DosFailure::FileNotFound);
   if (dirs_.count(to) != 0) fail(DosFailure::FileAlreadyExists);
@@ -242,18 +258,21 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to, Re
   }
 }
 
-void MemoryFileSystem::remove(const std::string& path, const RemoveVet& vet) {
+void MemoryFileSystem::remove(const std::string& given, const RemoveVet& vet) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string path = resolved(given);
 
   check_power();
   check_parent(path);
-  if (vet) vet(stat(path));
+  if (vet) vet(info_of(path));
   if (!find(path)) fail(DosFailure::FileNotFound);
   change_names(directory_of(path), NameChange{{{path, nullptr}}});
 }
 
-void MemoryFileSystem::link(const std::string& from, const std::string& to) {
+void MemoryFileSystem::link(const std::string& given_from, const std::string& given_to) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string from = resolved(given_from);
+  const std::string to = resolved(given_to);
 
   check_power();
   check_parent(from);
@@ -264,8 +283,9 @@ void MemoryFileSystem::link(const std::string& from, const std::string& to) {
   change_names(directory_of(to), NameChange{{{to, inode}}});
 }
 
-void MemoryFileSystem::sync_directory(const std::string& directory) {
+void MemoryFileSystem::sync_directory(const std::string& given) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string directory = resolved(given);
 
   check_power();
   if (dirs_.count(directory) == 0) fail(DosFailure::PathNotFound);
@@ -290,13 +310,22 @@ FileInfo MemoryFileSystem::stat(const std::string& given) {
   // "C:\FILES\" is the directory C:\FILES.
   const std::string path =
       given.size() > 3 && given.back() == '\\' ? given.substr(0, given.size() - 1) : given;
+  const std::string real = resolved(path);
+  if (dirs_.count(real) == 0) check_parent(real);
+  return info_of(real);
+}
+
+FileInfo MemoryFileSystem::info_of(const std::string& path) const {
   FileInfo info;
-  info.host_path = path;
-  if (dirs_.count(path) != 0) {
+  if (const auto dir = dirs_.find(path); dir != dirs_.end()) {
     info.exists = true;
+    info.id = {1, static_cast<std::uint64_t>(dir->second)};
+    info.directory = info.id;
     return info;
   }
-  check_parent(path);
+  const auto parent = dirs_.find(directory_of(path));
+  if (parent != dirs_.end()) info.directory = {1, static_cast<std::uint64_t>(parent->second)};
+  info.name = path.substr(path.rfind('\\') + 1);
   const InodePtr inode = find(path);
   if (!inode) return info;
   info.exists = true;
@@ -304,6 +333,8 @@ FileInfo MemoryFileSystem::stat(const std::string& given) {
   info.writable = (inode->mode & 0200) != 0;
   info.size = inode->bytes.size();
   info.id = {0, static_cast<std::uint64_t>(inode->number)};
+  info.links = static_cast<std::uint64_t>(
+      std::count_if(names_.begin(), names_.end(), [&](const auto& n) { return n.second == inode; }));
   info.mode = inode->mode;
   info.owner = inode->owner;
   info.group = inode->group;
@@ -314,11 +345,47 @@ void MemoryFileSystem::add_directory(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
   if (path.size() > 3) check_parent(path);  // a drive root needs no parent
-  dirs_.insert(path);
+  if (dirs_.count(path) == 0) dirs_[path] = next_inode_++;
 }
 
-void MemoryFileSystem::put(const std::string& path, std::string bytes) {
+void MemoryFileSystem::add_alias(const std::string& alias, const std::string& target) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
+  check_parent(alias);
+  if (dirs_.count(target) == 0) fail(DosFailure::PathNotFound);
+  aliases_[alias] = target;
+}
+
+void MemoryFileSystem::overwrite(const std::string& given, std::string bytes) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
+  const InodePtr inode = find(resolved(given));
+  if (!inode) fail(DosFailure::FileNotFound);
+  inode->bytes = std::move(bytes);
+}
+
+void MemoryFileSystem::renumber() {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
+  next_inode_ += 1000;
+  for (auto& [path, number] : dirs_) number = next_inode_++;
+  std::set<Inode*> done;
+  for (auto& [path, inode] : names_) {
+    if (done.insert(inode.get()).second) inode->number = next_inode_++;
+  }
+}
+
+void MemoryFileSystem::give_number(const std::string& path, const FileId& id) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+
+  const InodePtr inode = find(resolved(path));
+  if (!inode) fail(DosFailure::FileNotFound);
+  inode->number = static_cast<long>(id.number);
+}
+
+void MemoryFileSystem::put(const std::string& given, std::string bytes) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string path = resolved(given);
 
   check_parent(path);
   InodePtr inode = new_inode();
@@ -331,7 +398,7 @@ void MemoryFileSystem::put(const std::string& path, std::string bytes) {
 std::string MemoryFileSystem::get(const std::string& path) const {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
-  const InodePtr inode = find(path);
+  const InodePtr inode = find(resolved(path));
   if (!inode) fail(DosFailure::FileNotFound);
   return inode->bytes;
 }
@@ -415,8 +482,9 @@ class MemoryLock : public Lock {
 
 }  // namespace
 
-std::unique_ptr<Lock> MemoryFileSystem::lock(const std::string& path) {
+std::unique_ptr<Lock> MemoryFileSystem::lock(const std::string& given) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string path = resolved(given);
 
   if (!exists(path)) fail(DosFailure::FileNotFound);
   if (!locked_->insert(path).second) fail(DosFailure::PermissionDenied);

@@ -48,11 +48,23 @@ class MemoryFileSystem : public FileSystem {
 
   // Test helpers, by normalised DOS path. What they make is on disk at once.
   void add_directory(const std::string& path);
+  // From now on the directory `alias` (not made) is `target` under another
+  // name, as a bind mount is: every path through it reaches the same files.
+  void add_alias(const std::string& alias, const std::string& target);
+  // Writes `bytes` over the file's own, in place: the same file, as an
+  // editor that writes in place leaves it.
+  void overwrite(const std::string& path, std::string bytes);
+  // Every file and directory gets a number it never had, as when the board
+  // is copied or restored to another disk.
+  void renumber();
+  // The file under `path` takes the number `id` (of a file gone), as a host
+  // hands a freed number out again.
+  void give_number(const std::string& path, const FileId& id);
   void put(const std::string& path, std::string bytes);
   std::string get(const std::string& path) const;
   bool has(const std::string& path) const {
     const std::lock_guard<std::recursive_mutex> guard(mutex_);
-    return names_.count(path) != 0;
+    return names_.count(resolved(path)) != 0;
   }
   void set_read_only(const std::string& path, bool read_only = true);
   // Every file path, in order.
@@ -106,6 +118,9 @@ class MemoryFileSystem : public FileSystem {
 
   void check_power() const;
   void check_parent(const std::string& path) const;
+  // The path an alias stands for (itself when it is none).
+  std::string resolved(const std::string& path) const;
+  FileInfo info_of(const std::string& path) const;
   InodePtr find(const std::string& path) const;
   InodePtr new_inode();
   // Makes `change` in the run's view and remembers it as unflushed.
@@ -113,7 +128,8 @@ class MemoryFileSystem : public FileSystem {
 
   // The areas in flight work on it from several threads.
   mutable std::recursive_mutex mutex_;
-  std::set<std::string> dirs_;
+  std::map<std::string, long> dirs_;  // each directory's number
+  std::map<std::string, std::string> aliases_;
   std::map<std::string, InodePtr> names_;       // the run's view
   std::map<std::string, InodePtr> disk_names_;  // the names on disk
   std::map<std::string, std::vector<NameChange>> unflushed_;  // by directory

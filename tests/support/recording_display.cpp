@@ -3,10 +3,14 @@
 namespace listomat {
 
 void RecordingDisplay::on_print(const Screen&, std::string_view text, bool line_end,
-                                bool logged) {
+                                bool logged, LinePriority priority) {
   if (!logged) return;
   log.append(text);
   if (line_end) log.push_back('\n');
+  if (priority == LinePriority::Info) return;
+  std::string& marked = priority == LinePriority::Warning ? warnings : errors;
+  marked.append(text);
+  marked.push_back('\n');
 }
 
 void RecordingDisplay::tone(int frequency_hz, int ticks) {

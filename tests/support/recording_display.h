@@ -1,6 +1,7 @@
 // A display for tests: shows nothing, remembers what it was asked to do.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ class RecordingDisplay : public Display {
   void on_clear(const Screen&) override { events.push_back("clear"); }
   void on_window(const Screen&) override {}
   void on_locate(const Screen&) override {}
-  void on_print(const Screen&, std::string_view text, bool line_end, bool logged) override;
+  void on_print(const Screen&, std::string_view text, bool line_end, bool logged,
+                LinePriority priority) override;
   void bell() override { events.push_back("bell"); }
   void tone(int frequency_hz, int ticks) override;
   void pause(int ticks) override { events.push_back("pause " + std::to_string(ticks)); }
@@ -23,11 +25,13 @@ class RecordingDisplay : public Display {
   bool interactive() const override { return false; }
   void wait_key() override { events.push_back("key"); }
   void restore() override {}
-  bool output_failed() const override { return fail_output; }
+  OutputErrors output_errors() const override { return {fail_output ? EIO : 0, 0}; }
 
   bool fail_output = false;         // as if the log could not be written
   std::vector<std::string> events;  // "bell", "tone 75 20", "pause 55", ...
   std::string log;                  // the logged text, lines ended by "\n"
+  std::string warnings;             // the texts printed as warnings, each ended by "\n"
+  std::string errors;               // and as errors
 };
 
 }  // namespace listomat

@@ -1,6 +1,6 @@
-// The preparing threads: tasks run in the order handed over, but a task
-// handed over first runs before those still waiting; with no thread each
-// runs on the caller's thread at once; the workers' end waits for them all.
+// The preparing threads: tasks run in the order handed over, the workers'
+// end waits for them all, and with no thread each runs on the caller's
+// thread at once.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "resort/area_workers.h"
+#include "run/area_workers.h"
 
 namespace listomat::test {
 namespace {
 
-TEST(AreaWorkers, ATaskHandedOverFirstRunsBeforeThoseWaiting) {
+TEST(AreaWorkers, TasksRunInTheOrderHandedOverAndTheEndWaitsForThem) {
   std::string order;
   std::mutex mutex;
   const auto note = [&](char c) {
@@ -31,26 +31,25 @@ TEST(AreaWorkers, ATaskHandedOverFirstRunsBeforeThoseWaiting) {
       note('a');
     });
     started.get_future().wait();  // the one thread is busy: the rest wait
-    workers.run([&] { note('b'); });
-    workers.run([&] { note('c'); });
-    workers.run([&] { note('F'); }, true);
+    for (char c : std::string("bcd")) workers.run([&, c] { note(c); });
     release.set_value();
   }  // the end waits for every task
-  EXPECT_EQ(order, "aFbc");
+  EXPECT_EQ(order, "abcd");
 }
 
 TEST(AreaWorkers, WithNoThreadEachTaskRunsAtOnceOnTheCallersThread) {
   AreaWorkers workers(0);
   std::string order;
   const std::thread::id caller = std::this_thread::get_id();
-  for (const auto& [c, first] : {std::pair{'a', false}, {'F', true}, {'b', false}}) {
-    std::future<void> done = workers.run([&, c = c] {
+  for (char c : std::string("abc")) {
+    std::future<void> done = workers.run([&, c] {
       EXPECT_EQ(std::this_thread::get_id(), caller);
       order += c;
-    }, first);
+    });
     EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(order.back(), c);
   }
-  EXPECT_EQ(order, "aFb");
+  EXPECT_EQ(order, "abc");
 }
 
 }  // namespace

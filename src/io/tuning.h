@@ -1,0 +1,30 @@
+// The optimisations a run may be asked to go without, one by one, so the
+// benchmark can measure what each gives against the same run with it:
+// LISTOMAT_WITHOUT=ahead,spellings,... in the environment (see README,
+// "Benchmark"). Set once at start-up, before any thread, and only read
+// after; an operator never needs it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace listomat {
+
+struct Tuning {
+  bool ahead = true;           // areas prepared ahead of their turn on threads
+  bool spellings = true;       // a remembered host spelling answers a lookup
+  bool directories = true;     // a directory found once is not looked up again
+  bool plain_layout = true;    // the master-list text of plain lines in one pass
+  bool chunk_copies = true;    // the merge reads the chunks from memory
+  bool prefix_compare = true;  // the sort compares eight bytes at a time first
+  bool record_blocks = true;   // the area file's records read sixteen at a time
+  bool heap_kept = true;       // freed buffers stay in the heap for the next area
+};
+
+// The run's tuning: everything on unless switched off.
+const Tuning& tuning();
+// Switches off the optimisations named in `without` (comma-separated); an
+// unknown name is an error, so a benchmark never measures a typo.
+void switch_off(std::string_view without);
+
+}  // namespace listomat
