@@ -26,6 +26,8 @@ void switch_off(std::string_view without) {
       {"prefix-compare", &Tuning::prefix_compare},
       {"record-blocks", &Tuning::record_blocks},
       {"heap-kept", &Tuning::heap_kept},
+      {"backup-kept", &Tuning::backup_kept},
+      {"text-buffers", &Tuning::text_buffers},
   };
   while (!without.empty()) {
     const std::size_t comma = without.find(',');

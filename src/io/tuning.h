@@ -20,6 +20,8 @@ struct Tuning {
   bool prefix_compare = true;  // the sort compares eight bytes at a time first
   bool record_blocks = true;   // the area file's records read sixteen at a time
   bool heap_kept = true;       // freed buffers stay in the heap for the next area
+  bool backup_kept = true;     // last night's backup let go on a preparing thread
+  bool text_buffers = true;    // master-list text buffers go round between threads
 };
 
 // The run's tuning: everything on unless switched off.

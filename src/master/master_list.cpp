@@ -126,11 +126,12 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   return text;
 }
 
-std::string MasterList::text_of(const std::string& listing) const {
+std::string MasterList::text_of(std::string listing, std::string buffer) const {
   // Read by the line rules of a file, from the bytes as they are.
   Channels ch(channels_.file_system(), channels_.cwd());
-  ch.open_copy(channel::kListing, settings_.path, listing);
-  std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
+  ch.open_copy(channel::kListing, settings_.path, std::move(listing));
+  std::string text =
+      lay_out_listing(ch, channel::kListing, settings_.header_lines, std::move(buffer));
   ch.close(channel::kListing);
   return text;
 }

@@ -43,8 +43,9 @@ class MasterList {
              MasterSettings settings);
 
   // The master list's text of a re-sorted area's new listing, from its
-  // bytes: its header lines as they stand, then each line laid out.
-  std::string text_of(const std::string& listing) const;
+  // bytes: its header lines as they stand, then each line laid out; made in
+  // `buffer`, whose storage is used again.
+  std::string text_of(std::string listing, std::string buffer = {}) const;
   // Appends a re-sorted area's text (text_of its new listing); one written
   // ahead at the master list's end is passed over. Any failure is the
   // merge-failed stop.

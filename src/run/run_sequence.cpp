@@ -211,8 +211,10 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   // different, so are the writes of the texts placed after it.
   const bool written_ahead = AreasInFlight::settle(a.written, state.master->length());
   if (!as_prepared && a.written.state != WriteAhead::None) flight.forget_places();
-  const std::string text = as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
+  std::string text = as_prepared ? std::move(*a.master_text)
+                                 : state.master->text_of(std::move(turn.listing), flight.buffer());
   state.master->append_area(a.area, text, as_prepared && written_ahead);
+  flight.give_back(std::move(text));
 }
 
 }  // namespace
