@@ -3,18 +3,17 @@
 # and UBSan) and fuzzes each for SECONDS (default 30), starting from its
 # committed corpus. New inputs and any failing input stay in the build
 # directory, under fuzz/found/ and fuzz/failed/; a failing input belongs in
-# fuzz/corpus/<target>/ once it is understood. Installs clang 14 and its
-# fuzzer runtime when they are missing.
+# fuzz/corpus/<target>/ once it is understood. Installs what it lacks (cmake,
+# make, clang 14 and its fuzzer runtime, GoogleTest) as the other scripts do,
+# through packaging/install-missing.sh: apt-get as root, sudo otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 build=${LISTOMAT_FUZZ_BUILD:-build-fuzz}
 targets=(fuzz_configuration fuzz_dos_path fuzz_line_reader fuzz_entry_layout)
 
-if ! command -v clang++-14 >/dev/null ||
-   ! compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-14 libclang-rt-14-dev
-fi
+# The fuzz targets are part of the build with the tests, hence GoogleTest.
+bash packaging/install-missing.sh cmake make clang-14 gtest xxhash
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DLISTOMAT_FUZZ=ON -DLISTOMAT_SANITIZE=ON \
   -DLISTOMAT_WERROR=ON >/dev/null

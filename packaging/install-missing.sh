@@ -11,6 +11,8 @@
 #   lintian            the package's check
 #   strace             the system-call fault sweep among the tests
 #   logrotate          the test of the package's log rotation
+#   clang-14           clang 14 with its libFuzzer and sanitizer runtimes, for
+#                      the fuzz targets (clang-14 libclang-rt-14-dev)
 set -euo pipefail
 
 missing=()
@@ -28,6 +30,10 @@ for tool in "$@"; do
         missing+=(libgtest-dev libgmock-dev) ;;
     xxhash)
       [ -f /usr/include/xxhash.h ] || missing+=(libxxhash-dev) ;;
+    clang-14)
+      command -v clang++-14 >/dev/null &&
+        compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
+        missing+=(clang-14 libclang-rt-14-dev) ;;
     *)
       echo "install-missing: no rule for '$tool'" >&2
       exit 2 ;;

@@ -25,7 +25,7 @@ ProgressRecord::ProgressRecord(FileSystem& fs, const DosCwd& cwd, std::string pa
                                std::size_t slots)
     : channels_(fs, cwd), path_(std::move(path)), slots_(slots, empty_progress_slot()),
       taken_(slots, false) {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   channels_.hold_interrupts(true);
 }
 
@@ -34,7 +34,7 @@ std::string ProgressRecord::new_record_path() const {
 }
 
 int ProgressRecord::take_slot() {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   for (std::size_t slot = 0; slot < taken_.size(); ++slot) {
     if (taken_[slot]) continue;
     taken_[slot] = true;
@@ -67,7 +67,7 @@ void ProgressRecord::write_whole() {
 }
 
 void ProgressRecord::write(int slot, const ProgressSlot& entry) {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   const auto at = static_cast<std::size_t>(slot);
   slots_[at] = format_progress_slot(entry);
   if (!channels_.is_open(channel::kProgress)) {
@@ -78,7 +78,7 @@ void ProgressRecord::write(int slot, const ProgressSlot& entry) {
 }
 
 void ProgressRecord::clear(int slot) {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   const auto at = static_cast<std::size_t>(slot);
   taken_[at] = false;
   if (parse_progress_slot(slots_[at]) && channels_.is_open(channel::kProgress)) {
@@ -89,14 +89,14 @@ void ProgressRecord::clear(int slot) {
 }
 
 void ProgressRecord::forget(int slot) {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   const auto at = static_cast<std::size_t>(slot);
   taken_[at] = false;
   slots_[at] = empty_progress_slot();
 }
 
 std::optional<std::vector<std::pair<int, ProgressSlot>>> ProgressRecord::read_left_over() {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   Channels& ch = channels_;
   if (!ch.exists(path_)) return std::nullopt;
   ch.open(channel::kProgress, path_, ChannelMode::Read);
@@ -127,7 +127,7 @@ std::optional<std::vector<std::pair<int, ProgressSlot>>> ProgressRecord::read_le
 }
 
 void ProgressRecord::remove() {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   // Its last slots emptied need no flush: the file goes, and a record that
   // outlives a power cut names files the next run knows by what they hold.
   if (channels_.is_open(channel::kProgress)) channels_.close_without_flush(channel::kProgress);
@@ -137,7 +137,7 @@ void ProgressRecord::remove() {
 }
 
 void ProgressRecord::remove_if_done() noexcept {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   bool unfinished = false;
   for (const std::string& slot : slots_) unfinished |= parse_progress_slot(slot).has_value();
   if (unfinished || !written_) {

@@ -15,15 +15,23 @@ DisplayChoice choose_display(const OutputFacts& output) {
   // A terminal that cannot place its cursor gets lines it can show.
   if (output.term == nullptr || output.term[0] == '\0' || std::strcmp(output.term, "dumb") == 0)
     return choice;
-  const bool size_known = output.rows > 0 && output.columns > 0;
-  if (size_known && (output.rows < Screen::kRows || output.columns < Screen::kCols)) {
-    choice.why_log = "listomat: the terminal is " + std::to_string(output.columns) + "x" +
-                     std::to_string(output.rows) + ", smaller than " + std::to_string(Screen::kCols) +
-                     "x" + std::to_string(Screen::kRows) + ": plain output";
+  if (!screen_fits(output.rows, output.columns)) {
+    choice.why_log = too_small_line(output.rows, output.columns, false);
     return choice;
   }
   choice.terminal = true;
   return choice;
+}
+
+bool screen_fits(int rows, int columns) {
+  const bool size_known = rows > 0 && columns > 0;
+  return !size_known || (rows >= Screen::kRows && columns >= Screen::kCols);
+}
+
+std::string too_small_line(int rows, int columns, bool during_run) {
+  return std::string("listomat: the terminal is ") + (during_run ? "now " : "") +
+         std::to_string(columns) + "x" + std::to_string(rows) + ", smaller than " +
+         std::to_string(Screen::kCols) + "x" + std::to_string(Screen::kRows) + ": plain output";
 }
 
 std::unique_ptr<Display> make_display(bool quiet, const LogSettings& log) {

@@ -59,6 +59,13 @@ struct DisplayChoice {
 // not "dumb", and (when its size can be told) at least 80x25; else the log.
 DisplayChoice choose_display(const OutputFacts& output);
 
+// Whether a terminal of `rows` by `columns` can show the screen: at least
+// 80x25, or of a size that cannot be told (either 0).
+bool screen_fits(int rows, int columns);
+// The line that tells the operator why the terminal gets plain lines: at the
+// start of a run, or (`during_run`) once it shrank in the middle of one.
+std::string too_small_line(int rows, int columns, bool during_run);
+
 // The display of a run on this process's standard streams, in the
 // environment's character set; a terminal too small for the screen is told
 // why it gets the log, in one line on standard error. A log is written as

@@ -13,7 +13,13 @@
 // ending is printed on it again: a stop's or the failure report's lines, or
 // the last lines of a normal end ("WERE ALL DONE!"). Ctrl-Z gives the shell
 // the terminal as it was (see terminal_stop.h); after `fg` the whole screen
-// is drawn again from the model.
+// is drawn again from the model, and so it is after a resize (see
+// terminal_resize.h). A terminal that shrinks below 80x25 during the run gets
+// the operator's screen back with one line that says so, the lines of the
+// ending so far, and from then on the printed text as plain lines; sounds,
+// pauses and key waits go on as before. The plain lines stay for the rest of
+// the run even if the terminal grows again: a window being dragged sends many
+// sizes, and the lines already on the operator's screen keep their order.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,10 +31,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/displays.h"
+#include "console/terminal_resize.h"
 #include "console/terminal_stop.h"
 #include "io/interrupt.h"
 
@@ -59,7 +67,8 @@ long ticks_to_ms(int ticks) {
   return static_cast<long>(scaled >= 0 ? (scaled + 91) / 182 : (scaled - 91) / 182);
 }
 
-// Sleeps up to `ms`; a signal (Ctrl-C, a stop request) ends the sleep early.
+// Sleeps up to `ms`; a signal (Ctrl-C, a stop request, a continue, a resize)
+// ends the sleep early.
 void sleep_ms(long ms) {
   if (ms <= 0) return;
   timespec ts{};
@@ -77,17 +86,27 @@ class TerminalDisplay final : public Display {
   }
   ~TerminalDisplay() override { restore(); }
 
+  // In plain lines, the next text goes elsewhere on the screen: a line left
+  // open is ended rather than joined to it.
   void on_clear(const Screen& screen) override {
+    if (plain_) return end_plain_line();
     sync(screen);
     ends_on_clear_ = true;
   }
-  void on_window(const Screen& screen) override { sync(screen); }
-  void on_locate(const Screen& screen) override { sync(screen); }
+  void on_window(const Screen& screen) override {
+    if (plain_) return end_plain_line();
+    sync(screen);
+  }
+  void on_locate(const Screen& screen) override {
+    if (plain_) return end_plain_line();
+    sync(screen);
+  }
   // The screen shows every line alike, whatever its priority.
   void on_print(const Screen& screen, std::string_view text, bool line_end, bool logged,
                 LinePriority) override {
     if (logged) note_line(text, line_end);
     ends_on_clear_ = false;
+    if (plain_) return plain_print(text, line_end, logged);
     sync(screen);
   }
 
@@ -124,8 +143,7 @@ class TerminalDisplay final : public Display {
     if (isatty(in_fd_)) {
       wait_for_key(ms);
     } else {
-      catch_up();
-      sleep_ms(ms);
+      rest(ms);
     }
   }
 
@@ -167,20 +185,19 @@ class TerminalDisplay final : public Display {
     }
     active_ = false;
     terminal_stop::begin_write();  // a Ctrl-Z from here stops after these bytes
-    if (terminal_stop::on_screen()) {
-      out_ += "\x1b[r";  // this homes the cursor
-      term_row_ = 0;
-      // Where a terminal without an alternate screen goes on.
-      move_to(cursor_row_, cursor_col_);
-      // A clear the run ended on is left in the terminal's own colours.
-      out_ += ends_on_clear_ ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[0m";
-      out_ += "\x1b[?25h\x1b[?1049l";
+    if (terminal_stop::on_screen()) leave_screen(ends_on_clear_);
+    // Plain lines have shown the ending already.
+    if (!plain_) {
+      out_ += ending_text();
+    } else if (plain_open_) {
+      out_ += "\r\n";
+      plain_open_ = false;
     }
-    out_ += ending_text();
     write_out();
     terminal_stop::set_on_screen(false);
     terminal_stop::end_write();
     terminal_stop::uninstall();
+    terminal_resize::uninstall();
     region_top_ = region_bottom_ = 0;
     term_row_ = 0;
     sgr_ = -1;
@@ -194,17 +211,41 @@ class TerminalDisplay final : public Display {
     std::string leave(linux_console_ ? kConsolePitch : "");
     leave += kLeave;
     terminal_stop::install(in_fd_, out_fd_, leave);
+    terminal_resize::install();
+  }
+
+  // The operator's screen back, the cursor where the model's stood (for a
+  // terminal without an alternate screen); `clear` leaves the run's screen
+  // blank in the terminal's own colours.
+  void leave_screen(bool clear) {
+    out_ += "\x1b[r";  // this homes the cursor
+    term_row_ = 0;
+    move_to(cursor_row_, cursor_col_);
+    out_ += clear ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[0m";
+    out_ += "\x1b[?25h\x1b[?1049l";
   }
 
   // Draws the whole screen when the terminal is not known to show it: at the
-  // takeover and after a stop and continue (the shell had the terminal). A
-  // run continued in the background (`bg`) draws nothing until it is in the
-  // foreground again. True when it drew (into out_, for the next flush).
+  // takeover, after a stop and continue (the shell had the terminal) and
+  // after a resize. A run continued in the background (`bg`) draws nothing
+  // until it is in the foreground again. A terminal found too small for the
+  // screen gets plain lines instead. True when it drew (into out_, for the
+  // next flush, or at once for plain lines).
   bool take_over() {
     if (!active_ || screen_ == nullptr) return false;
-    if (terminal_stop::take_continued()) stale_ = true;
+    if (terminal_stop::take_continued()) {
+      stale_ = true;
+      continued_ = true;
+    }
+    if (plain_) return false;
+    if (terminal_resize::take_resized()) stale_ = true;
     if (!terminal_stop::on_screen()) stale_ = true;
     if (!stale_ || !in_foreground()) return false;
+    const terminal_resize::Size size = terminal_resize::size_of(out_fd_);
+    if (!screen_fits(size.rows, size.columns)) {
+      go_plain(size);
+      return true;
+    }
     entering_ = !terminal_stop::on_screen();
     if (entering_) out_ += kEnter;
     out_ += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";  // nothing shown is trusted
@@ -232,6 +273,53 @@ class TerminalDisplay final : public Display {
 
   // The terminal's screen is shown and not the operator's: ours to write on.
   bool up() const { return active_ && !entering_ && terminal_stop::on_screen() && !stale_; }
+
+  // The keys are the run's to take: the screen is up, or plain lines go on
+  // with the run in the foreground.
+  bool keys_ours() const { return plain_ ? in_foreground() : up(); }
+
+  // From here on the printed text goes out as plain lines on the operator's
+  // screen: first the line that says so, then the ending so far (a stop's or
+  // the failure report's lines, else as many of the last lines as fit below
+  // it), with a line still open left open. Written at once: a Ctrl-Z
+  // meanwhile stops the run once the screen has been left.
+  void go_plain(terminal_resize::Size size) {
+    terminal_stop::begin_write();
+    if (terminal_stop::on_screen()) leave_screen(false);
+    out_ += too_small_line(size.rows, size.columns, true) + "\r\n";
+    auto first = std::find_if(ending_.begin(), ending_.end(),
+                              [](const std::string& line) { return !line.empty(); });
+    const long room = std::max(size.rows - 2, 1);
+    if (!report_ && ending_.end() - first > room) first = ending_.end() - room;
+    for (auto line = first; line != ending_.end(); ++line) out_ += cp437_text(*line, charset_) + "\r\n";
+    out_ += cp437_text(open_line_, charset_);
+    plain_open_ = !open_line_.empty();
+    plain_ = true;
+    stale_ = false;
+    terminal_resize::uninstall();
+    write_out();
+    terminal_stop::set_on_screen(false);
+    terminal_stop::end_write();
+  }
+
+  void plain_print(std::string_view text, bool line_end, bool logged) {
+    if (!logged) return;  // decoration is for the screen only
+    out_ += cp437_text(text, charset_);
+    if (line_end) {
+      out_ += "\r\n";
+      plain_open_ = false;
+    } else if (!text.empty()) {
+      plain_open_ = true;
+    }
+    flush();
+  }
+
+  void end_plain_line() {
+    if (!plain_open_) return;
+    out_ += "\r\n";
+    plain_open_ = false;
+    flush();
+  }
 
   void sync(const Screen& screen) {
     screen_ = &screen;
@@ -344,11 +432,13 @@ class TerminalDisplay final : public Display {
   // Waits for a key with echo and line editing off, then reads and drops it;
   // `timeout_ms` of -1 waits for ever. Ctrl-C and the like end the wait at
   // once; after a stop and continue the screen is drawn again, the keys are
-  // set up again and the wait starts over.
+  // set up again and the wait starts over. A resize meanwhile draws the
+  // screen again (or turns to plain lines) and the wait goes on.
   void wait_for_key(long timeout_ms) {
     catch_up();
+    continued_ = false;
     if (tcgetattr(in_fd_, &saved_modes_) != 0) {
-      if (timeout_ms >= 0) sleep_ms(timeout_ms);
+      if (timeout_ms >= 0) rest(timeout_ms);
       return;
     }
     termios keys = saved_modes_;
@@ -358,17 +448,16 @@ class TerminalDisplay final : public Display {
     terminal_stop::set_modes_to_restore(&saved_modes_);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (bool first = true;; first = false) {
-      if (take_over()) {
-        flush();
+      if (take_over()) flush();
+      if (std::exchange(continued_, false))
         deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-      }
       long wait = -1;
       if (timeout_ms >= 0) {
         wait = std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
                                      deadline - Clock::now()).count());
         if (wait == 0 && !first) break;
       }
-      if (active_ && !up()) {
+      if (active_ && !keys_ours()) {
         // In the background: the keys are the shell's until the run is back.
         poll(nullptr, 0, static_cast<int>(wait < 0 ? kAwayStepMs : std::min(wait, kAwayStepMs)));
         if (interrupt_signal() != 0) break;
@@ -393,6 +482,19 @@ class TerminalDisplay final : public Display {
     terminal_stop::set_modes_to_restore(nullptr);
   }
 
+  // Sleeps `ms` unless the run is asked to end; a resize or a continue
+  // meanwhile draws the screen again, and the rest of the time is slept.
+  void rest(long ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      catch_up();
+      const long left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || interrupt_signal() != 0) return;
+      sleep_ms(left);
+    }
+  }
+
   void wait_for_sound() {
     const auto now = Clock::now();
     if (sound_end_ <= now) return;
@@ -400,16 +502,17 @@ class TerminalDisplay final : public Display {
   }
 
   // Writes what was made while the terminal shows the screen (or before the
-  // takeover); what was made while the shell has it is dropped, since the
-  // screen is drawn whole when the run has it back. A Ctrl-Z while the bytes
-  // go out stops the run once they are out.
+  // takeover, or in plain lines, which are never drawn again); what was made
+  // while the shell has it is dropped, since the screen is drawn whole when
+  // the run has it back. A Ctrl-Z while the bytes go out stops the run once
+  // they are out.
   void flush() {
     terminal_stop::begin_write();
     if (entering_) {
       terminal_stop::set_on_screen(true);
       entering_ = false;
     }
-    if (!active_ || up()) write_out();
+    if (!active_ || plain_ || up()) write_out();
     out_.clear();
     terminal_stop::end_write();
   }
@@ -440,6 +543,9 @@ class TerminalDisplay final : public Display {
   std::string out_;  // sequences not yet written
   bool active_ = false;  // taken over, and not yet restored
   bool stale_ = false;   // the terminal is not known to show the screen
+  bool continued_ = false;  // the run was continued after a stop since the last wait began
+  bool plain_ = false;      // the terminal got too small: plain lines for the rest of the run
+  bool plain_open_ = false;  // a plain line printed without its end yet
   bool entering_ = false;  // out_ starts by entering the alternate screen
   const Screen* screen_ = nullptr;  // the console's model, for drawing it again
   std::array<std::array<Cell, Screen::kCols>, Screen::kRows> shown_{};

@@ -112,8 +112,9 @@ struct Channels::Channel {
   bool drained = false;       // the file has no more bytes
   bool ended = false;         // a Ctrl-Z was met: nothing after it is ever read
   NextByte cr, lf, nul, z;
-  // Writing: bytes not yet handed to the file.
+  // Writing: bytes not yet handed to the file, and where the next go.
   std::string out;
+  std::uint64_t position = 0;
 };
 
 Channels::Channels(FileSystem& fs, DosCwd cwd) : fs_(fs), cwd_(std::move(cwd)) {}
@@ -291,6 +292,7 @@ void Channels::open_file(Channel& c, const std::string& dos) {
         c.file->truncate(size);
       }
       c.file->seek(size);
+      c.position = size;
       break;
     }
   }
@@ -299,6 +301,7 @@ void Channels::open_file(Channel& c, const std::string& dos) {
 void Channels::flush_out(Channel& c) {
   if (c.out.empty()) return;
   c.file->write(c.out.data(), c.out.size());
+  c.position += c.out.size();
   c.out.clear();
   c.on_disk = false;
   if (c.mode == ChannelMode::Record) c.unsynced = true;
@@ -504,6 +507,51 @@ Content Channels::content(int channel) {
   return c.hash ? c.hash->result() : content_of({});
 }
 
+void Channels::skip(int channel, std::uint64_t bytes) {
+  Channel& c = get(channel, "write");
+  check_interrupt("write ", c.path);
+  try {
+    flush_out(c);
+    c.position += bytes;
+    c.file->seek(c.position);
+    c.on_disk = false;
+  } catch (const DosError& e) {
+    fail(e, "write " + c.path);
+  }
+}
+
+void Channels::truncate(int channel, std::uint64_t length) {
+  Channel& c = get(channel, "write");
+  check_interrupt("write ", c.path);
+  try {
+    flush_out(c);
+    c.file->truncate(length);
+    c.on_disk = false;
+  } catch (const DosError& e) {
+    fail(e, "write " + c.path);
+  }
+}
+
+Content Channels::content_of_file(std::string_view path) {
+  std::string where = "read " + std::string(path);
+  check_interrupt("", where);
+  try {
+    const std::string dos = normalise(path);
+    where = "read " + dos;
+    const std::unique_ptr<File> file = fs_.open(dos, OpenMode::Read);
+    if (!whole_) whole_.reset(new char[kBufferSize]);
+    ContentHash hash;
+    while (const std::size_t n = file->read(whole_.get(), kBufferSize)) {
+      hash.add(whole_.get(), n);
+      check_interrupt("", where);
+    }
+    file->close();
+    return hash.result();
+  } catch (const DosError& e) {
+    fail(e, where);
+  }
+}
+
 bool Channels::at_end(int channel) {
   Channel& c = get(channel, "read");
   if (!fill(c)) return true;
@@ -637,6 +685,7 @@ void Channels::write(int channel, std::string_view text) {
     try {
       flush_out(c);
       c.file->write(text.data(), text.size());
+      c.position += text.size();
       c.on_disk = false;
       if (c.mode == ChannelMode::Record) c.unsynced = true;
     } catch (const DosError& e) {

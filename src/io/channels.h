@@ -8,6 +8,9 @@
 // written under a hidden name, flushed, and moved over its own name only when
 // its channel is closed, then its directory is flushed; so no half-written
 // file is ever found under a name, whatever happens to the run or the machine.
+//
+// A Channels object is used from one thread only: each area prepared ahead
+// has its own, over the one file system.
 #pragma once
 
 #include <array>
@@ -113,7 +116,7 @@ class Channels {
   bool at_end(int channel);
   // One line without its line end; "Input past end of file" at the end.
   std::string read_line(int channel);
-  // The same into `line`, whose room is used again.
+  // The same into `line`, whose buffer is used again.
   void read_line(int channel, std::string& line);
   // The bytes of a channel opened on a copy (open_copy) from which nothing
   // has been read yet; else nothing.
@@ -121,6 +124,8 @@ class Channels {
   // What the file on a channel open for reading holds: every byte of it, the
   // rest read now if reading stopped before its end (at a Ctrl-Z, say).
   Content content(int channel);
+  // What the file `path` holds, read whole on no channel.
+  Content content_of_file(std::string_view path);
   // Everything left up to the end of the data, as bytes; at most `limit`
   // bytes are read.
   std::string read_rest(int channel, std::size_t limit = SIZE_MAX);
@@ -133,6 +138,12 @@ class Channels {
   std::size_t read_raw(int channel, char* buf, std::size_t n);
   void write_line(int channel, std::string_view text);
   void write(int channel, std::string_view text);
+  // `bytes` more bytes are in the file already where the channel writes
+  // next (written through another opening of the file): what waits in the
+  // buffer goes out, and writing goes on after them.
+  void skip(int channel, std::uint64_t bytes);
+  // Cuts the file written on the channel to `length` bytes.
+  void truncate(int channel, std::uint64_t length);
   // Record access: writes `bytes` at byte `position`, on disk before it
   // returns when `durable`.
   void write_at(int channel, std::uint64_t position, std::string_view bytes, bool durable);
@@ -185,6 +196,7 @@ class Channels {
   FileSystem& fs_;
   DosCwd cwd_;
   std::array<std::unique_ptr<Channel>, 256> channels_;
+  std::unique_ptr<char[]> whole_;  // content_of_file's buffer, kept for the next
   bool interrupts_held_ = false;
 };
 

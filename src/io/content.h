@@ -22,7 +22,7 @@ struct Content {
   bool operator==(const Content&) const = default;
 };
 
-// The content of bytes held in memory.
+// The content of bytes in memory.
 Content content_of(std::string_view bytes);
 
 // "66530 0123456789abcdef0123456789abcdef": the size in decimal, then the

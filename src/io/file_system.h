@@ -128,6 +128,12 @@ class FileSystem {
   // lives; "Permission denied" when another run holds it.
   virtual std::unique_ptr<Lock> lock(const std::string& path) = 0;
 
+  // True when renaming over a file that is open replaces its name as any
+  // other's and leaves the open file whole, as local file systems do; a
+  // network one may refuse, or leave a name of its own for it. By default
+  // false.
+  virtual bool replaces_open_files(const std::string& /*path*/) { return false; }
+
   bool exists(const std::string& path) { return stat(path).exists; }
 };
 

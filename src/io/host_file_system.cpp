@@ -1,7 +1,9 @@
 #include "io/host_file_system.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <optional>
@@ -185,6 +187,24 @@ void HostFileSystem::sync_directory(const std::string& directory) {
   // Some host file systems cannot flush a directory; nothing more can be done.
   if (retry_interrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) {
     fail_with(errno);
+  }
+}
+
+bool HostFileSystem::replaces_open_files(const std::string& path) {
+  try {
+    struct statfs where {};
+    if (::statfs(names_.locate(path).dir.host.c_str(), &where) != 0) return false;
+    switch (static_cast<unsigned long>(where.f_type)) {
+      case TMPFS_MAGIC:
+      case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+      case XFS_SUPER_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+        return true;
+      default:
+        return false;
+    }
+  } catch (const DosError&) {
+    return false;
   }
 }
 

@@ -28,6 +28,8 @@ class HostFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
+  // tmpfs, ext2 to ext4, XFS and Btrfs.
+  bool replaces_open_files(const std::string& path) override;
 
   // Where a DOS path lies on the host.
   HostNames::Location locate(const std::string& path) { return names_.locate(path); }

@@ -76,26 +76,14 @@ FileId id_of(const struct stat& st) {
 
 // The directory a host path reaches, links followed; nothing when nothing
 // is there or it is no directory. Any other failure is one.
-std::optional<FileId> directory_id(const std::string& path) {
+std::optional<HostNames::Directory> directory_at(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     fail_with(errno, false);
   }
   if (!S_ISDIR(st.st_mode)) return std::nullopt;
-  return id_of(st);
-}
-
-// "C:\FILES\UTIL" -> "FILES", "UTIL".
-std::vector<std::string> components_of(const std::string& path) {
-  std::vector<std::string> components;
-  for (std::size_t start = 3; start < path.size();) {
-    std::size_t end = path.find('\\', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return components;
+  return HostNames::Directory{path, id_of(st), st};
 }
 
 // The directory named `component` inside `dir`.
@@ -107,18 +95,23 @@ HostNames::Directory step_into(const HostNames::Directory& dir, const std::strin
     const std::string exact = join_host_path(dir.host, dos_name);
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return {exact, id_of(st)};
+      if (S_ISDIR(st.st_mode)) return {exact, id_of(st), st};
       if (S_ISLNK(st.st_mode)) {
-        if (const auto id = directory_id(exact)) return {exact, *id};
+        if (const auto linked = directory_at(exact)) return *linked;
       }
     }
   }
   const std::vector<std::string> found = matching_entries(dir.host, dos_name);
   if (found.empty()) fail(DosFailure::PathNotFound);
-  const std::string next = join_host_path(dir.host, found.front());
-  const auto id = directory_id(next);
-  if (!id) fail(DosFailure::PathNotFound);
-  return {next, *id};
+  const auto next = directory_at(join_host_path(dir.host, found.front()));
+  if (!next) fail(DosFailure::PathNotFound);
+  return *next;
+}
+
+// "C:\FILES\UTIL\" and "C:\FILES\UTIL" -> "C:\FILES\UTIL"; "C:\" stays.
+std::string without_trailing_backslash(std::string path) {
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
 }
 
 }  // namespace
@@ -139,29 +132,33 @@ void HostNames::check_drive(const std::string& path) const {
   if (!drives_.contains(path[0])) fail(DosFailure::PathNotFound);
 }
 
-HostNames::Directory HostNames::find_directory(const std::string& path) const {
-  const std::string& root = drives_.host_of(path[0]);
-  const auto root_id = directory_id(root);
-  const std::vector<std::string> components = components_of(path);
-  // A drive whose directory is not there has nothing on it: no directory
-  // below its root, and at its root no file.
-  if (!root_id && !components.empty()) fail(DosFailure::PathNotFound);
-  Directory dir{root, root_id.value_or(FileId{})};
-  for (const std::string& component : components) dir = step_into(dir, component);
-  return dir;
+// The directory one step below the one that holds it, found as that one was.
+HostNames::Directory HostNames::find_directory(const std::string& path) {
+  if (path.size() <= 3) {
+    // A drive whose directory is not there has nothing on it: no directory
+    // below its root, and at its root no file.
+    const std::string& root = drives_.host_of(path[0]);
+    if (const auto dir = directory_at(root)) return *dir;
+    return Directory{root, FileId{}, {}};
+  }
+  const std::size_t slash = path.rfind('\\');
+  const Directory parent = locate_directory(path.substr(0, slash <= 2 ? 3 : slash));
+  if (parent.id == FileId{}) fail(DosFailure::PathNotFound);
+  return step_into(parent, path.substr(slash + 1));
 }
 
-HostNames::Directory HostNames::locate_directory(const std::string& path) {
-  check_drive(path);
+HostNames::Directory HostNames::locate_directory(const std::string& given) {
+  check_drive(given);
+  const std::string path = without_trailing_backslash(given);
   const std::string key = ascii_upper(path);
   if (tuning().directories) {
-    const MutexLock held(mutex_);
+    const MutexLock lock(mutex_);
     if (const Directory* known = directories_.find(key)) return *known;
   }
   Directory dir = find_directory(path);
   // The root of a drive with nothing on it is looked for again next time.
   if (dir.id == FileId{}) return dir;
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   directories_.put(key, dir);
   return dir;
 }
@@ -177,13 +174,13 @@ HostNames::Named HostNames::named(const std::string& path, std::size_t slash) {
   }
   n.dos_name = ascii_upper(component);
   n.key = n.dir.host + '/' + n.dos_name;
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   if (const std::string* known = spellings_.find(n.key)) n.name = *known;
   return n;
 }
 
 void HostNames::remember_spelling(const std::string& key, const std::string& name) {
-  const MutexLock held(mutex_);
+  const MutexLock lock(mutex_);
   spellings_.put(key, name);
 }
 
@@ -202,7 +199,8 @@ HostNames::Location HostNames::locate(const std::string& path) {
   const std::size_t slash = path.rfind('\\');
   if (slash + 1 >= path.size()) {  // a drive root, or a path ending in a backslash
     at.dir = locate_directory(path);
-    at.found = ::lstat(at.dir.host.c_str(), &at.st) == 0;
+    at.st = at.dir.st;
+    at.found = at.st.st_mode != 0;
     at.looked = at.found;
     return at;
   }

@@ -31,6 +31,7 @@ class HostNames {
   struct Directory {
     std::string host;
     FileId id;
+    struct stat st {};  // what stat(2) said of it when it was found; 0 mode when nothing
   };
 
   struct Location {
@@ -62,7 +63,8 @@ class HostNames {
   // they are written). Empty when the run has no spelling for it. Opening
   // it is then the lookup: what is not there is located as above.
   std::string remembered_host_path(const std::string& path);
-  // Where a DOS directory lies on the host (every component a directory).
+  // Where a DOS directory lies on the host (every component a directory),
+  // as it was when this run last found it.
   Directory locate_directory(const std::string& path);
 
   const DriveMap& drives() const { return drives_; }
@@ -86,7 +88,7 @@ class HostNames {
   // "Bad file name" unless the path starts "X:\", "Path not found" unless
   // drive X is mapped.
   void check_drive(const std::string& path) const;
-  Directory find_directory(const std::string& path) const;
+  Directory find_directory(const std::string& path);
   // Where the last component of `path` (past its last backslash, at `slash`)
   // lies: its directory, found, and the name this run has for it, with no
   // lookup at it: a hidden name as it is written, else the spelling it was

@@ -18,6 +18,7 @@ void switch_off(std::string_view without) {
     bool Tuning::*on;
   } switches[] = {
       {"ahead", &Tuning::ahead},
+      {"write-ahead", &Tuning::write_ahead},
       {"spellings", &Tuning::spellings},
       {"directories", &Tuning::directories},
       {"plain-layout", &Tuning::plain_layout},
@@ -25,6 +26,8 @@ void switch_off(std::string_view without) {
       {"prefix-compare", &Tuning::prefix_compare},
       {"record-blocks", &Tuning::record_blocks},
       {"heap-kept", &Tuning::heap_kept},
+      {"backup-kept", &Tuning::backup_kept},
+      {"text-buffers", &Tuning::text_buffers},
   };
   while (!without.empty()) {
     const std::size_t comma = without.find(',');

@@ -12,6 +12,7 @@ namespace listomat {
 
 struct Tuning {
   bool ahead = true;           // areas prepared ahead of their turn on threads
+  bool write_ahead = true;     // their master-list texts written at their places ahead
   bool spellings = true;       // a remembered host spelling answers a lookup
   bool directories = true;     // a directory found once is not looked up again
   bool plain_layout = true;    // the master-list text of plain lines in one pass
@@ -19,6 +20,8 @@ struct Tuning {
   bool prefix_compare = true;  // the sort compares eight bytes at a time first
   bool record_blocks = true;   // the area file's records read sixteen at a time
   bool heap_kept = true;       // freed buffers stay in the heap for the next area
+  bool backup_kept = true;     // last night's backup let go on a preparing thread
+  bool text_buffers = true;    // master-list text buffers go round between threads
 };
 
 // The run's tuning: everything on unless switched off.

@@ -63,7 +63,7 @@ char* put_laid_out(char* out, std::string_view line) {
 }
 
 std::size_t count_byte(std::string_view text, char byte) {
-  // A look for the next one passes over the text between.
+  // A search for the next one passes over the text between.
   std::size_t n = 0;
   const char* p = text.data();
   const char* const end = p + text.size();

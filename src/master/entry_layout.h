@@ -25,11 +25,11 @@ constexpr std::size_t laid_out_bound(std::size_t length, std::size_t markers) {
   return length + 2 + markers * static_cast<std::size_t>(2 + kContinuationColumn - 1 - 1);
 }
 
-// How many times `byte` is in `text`, found with a look for each: for the
+// How many times `byte` is in `text`, each found by a search (memchr): for the
 // few there are of continuation markers and line ends.
 std::size_t count_byte(std::string_view text, char byte);
 
-// The same lines written from `out` on, which has room for them
+// The same lines written from `out` on, which has space for them
 // (laid_out_bound); returns where they end.
 char* put_laid_out(char* out, std::string_view line);
 

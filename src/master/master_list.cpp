@@ -19,7 +19,7 @@ namespace {
 
 // The master list's text of bytes that are all plain lines, each ended by
 // CR LF and holding no CR, LF, NUL or Ctrl-Z, as the run writes listings:
-// each line as a channel would read it, found with a look for CR and LF
+// each line as a channel would read it, found by a search for CR and LF
 // only; `markers` continuation markers among them. False, with `text` as it
 // came, when the bytes are anything else.
 bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t markers,
@@ -30,7 +30,7 @@ bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t 
     return false;
   }
   const std::size_t line_feeds = count_byte(bytes, '\n');
-  // Written in place: the room of the longest text these bytes can give,
+  // Written in place: a buffer the size of the longest text these bytes can give,
   // cut down to what they gave at the end.
   const std::size_t start = text.size();
   text.resize(start + laid_out_bound(size, markers));
@@ -83,6 +83,9 @@ void MasterList::start() {
   failures_make_stop(StopKind::MissingInformation, [&] {
     ch.open(channel::kMasterHeader, settings_.header_file, ChannelMode::Read);
     ch.open_write(channel::kMaster, settings_.path, temporary);
+    length_ = 0;
+    furthest_ = 0;
+    temporary_ = temporary;
     put_line(spaces(19) + kAttributionLine);
     put_line(spaces(13) + kVersionLine);
     put_line("");
@@ -92,7 +95,10 @@ void MasterList::start() {
   started_ = true;
 }
 
-void MasterList::put_line(std::string_view line) { channels_.write_line(channel::kMaster, line); }
+void MasterList::put_line(std::string_view line) {
+  channels_.write_line(channel::kMaster, line);
+  length_ += line.size() + 2;
+}
 
 std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines,
                                         std::string buffer) {
@@ -120,21 +126,54 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   return text;
 }
 
-std::string MasterList::text_of(const std::string& listing) const {
+std::string MasterList::text_of(std::string listing, std::string buffer) const {
   // Read by the line rules of a file, from the bytes as they are.
   Channels ch(channels_.file_system(), channels_.cwd());
-  ch.open_copy(channel::kListing, settings_.path, listing);
-  std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
+  ch.open_copy(channel::kListing, settings_.path, std::move(listing));
+  std::string text =
+      lay_out_listing(ch, channel::kListing, settings_.header_lines, std::move(buffer));
   ch.close(channel::kListing);
   return text;
 }
 
-void MasterList::append_area(const Area& area, const std::string& text) {
+void MasterList::append_area(const Area& area, const std::string& text, bool written_ahead) {
   const std::string number = number_text(static_cast<double>(area.number));
   console_.print("Merging file record:" + number + "into " + settings_.path + ".");
   start();
-  failures_make_stop(StopKind::MergeFailed, [&] { channels_.write(channel::kMaster, text); });
+  failures_make_stop(StopKind::MergeFailed, [&] {
+    if (written_ahead) {
+      channels_.skip(channel::kMaster, text.size());
+    } else {
+      channels_.write(channel::kMaster, text);
+    }
+  });
+  length_ += text.size();
   console_.print("File Area:" + number + " Merging DONE!");
+}
+
+bool MasterList::open_for_writes_ahead() noexcept {
+  if (ahead_) return true;
+  if (!started_) return false;
+  try {
+    ahead_ = channels_.file_system().open(temporary_, OpenMode::Record);
+  } catch (...) {
+    // No text is written ahead: each is written in its turn.
+  }
+  return ahead_ != nullptr;
+}
+
+bool MasterList::write_ahead(std::uint64_t offset, std::string_view text) const noexcept {
+  if (!ahead_) return false;
+  try {
+    ahead_->write_at(offset, text.data(), text.size());
+  } catch (...) {
+    return false;  // the turn writes it, and meets the failure there
+  }
+  const std::uint64_t end = offset + text.size();
+  std::uint64_t furthest = furthest_.load();
+  while (furthest < end && !furthest_.compare_exchange_weak(furthest, end)) {
+  }
+  return true;
 }
 
 void MasterList::copy_cdrom_area(const Area& area) {
@@ -162,12 +201,19 @@ void MasterList::copy_cdrom_area(const Area& area) {
 
 void MasterList::finish() {
   if (!started_) return;
-  failures_make_stop(StopKind::MergeFailed, [&] { channels_.close(channel::kMaster); });
+  // What was written through it is flushed with the master list itself.
+  ahead_.reset();
+  failures_make_stop(StopKind::MergeFailed, [&] {
+    // A text written ahead where a longer one was placed may reach past the end.
+    if (furthest_ > length_) channels_.truncate(channel::kMaster, length_);
+    channels_.close(channel::kMaster);
+  });
   started_ = false;
   record_.clear(std::exchange(slot_, -1));
 }
 
 void MasterList::drop() noexcept {
+  ahead_.reset();
   channels_.discard(channel::kMaster);
   started_ = false;
   if (slot_ < 0) return;

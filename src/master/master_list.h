@@ -6,11 +6,22 @@
 // record names, and takes its own name only at the normal end, so after any
 // stop, failure or crash the master list of the night before stays whole.
 //
-// text_of() may be called from any thread, several at once; every other
-// call comes from the run's thread.
+// A text whose place in the master list is known (the texts of every area
+// before it made) may be written there ahead of its area's turn, on any
+// thread, while the run's thread goes on; the turn then passes over it.
+// Nothing anyone can see changes: the master list is under its hidden name.
+//
+// text_of() and write_ahead() may be called from any thread, several at
+// once; every other call comes from the run's thread, which has every write
+// ahead over before the area's turn and before the master list is finished
+// or dropped.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "board/area_record.h"
 #include "board/progress_record.h"
@@ -32,11 +43,23 @@ class MasterList {
              MasterSettings settings);
 
   // The master list's text of a re-sorted area's new listing, from its
-  // bytes: its header lines as they stand, then each line laid out.
-  std::string text_of(const std::string& listing) const;
-  // Appends a re-sorted area's text (text_of its new listing). Any failure
-  // is the merge-failed stop.
-  void append_area(const Area& area, const std::string& text);
+  // bytes: its header lines as they stand, then each line laid out; made in
+  // `buffer`, whose storage is used again.
+  std::string text_of(std::string listing, std::string buffer = {}) const;
+  // Appends a re-sorted area's text (text_of its new listing); one written
+  // ahead at the master list's end is passed over. Any failure is the
+  // merge-failed stop.
+  void append_area(const Area& area, const std::string& text, bool written_ahead = false);
+
+  bool started() const { return started_; }
+  // The master list's length so far, where the next text goes.
+  std::uint64_t length() const { return length_; }
+  // Opens the master list, started, for writes ahead; false when it cannot
+  // be (no text is then written ahead).
+  bool open_for_writes_ahead() noexcept;
+  // Writes `text` at byte `offset` of the master list beyond what the run's
+  // thread has written; false when it could not be.
+  bool write_ahead(std::uint64_t offset, std::string_view text) const noexcept;
   // Copies a CD-ROM area's ready-made listing, but its empty lines. Any
   // failure is the CD-ROM-listing stop.
   void copy_cdrom_area(const Area& area);
@@ -67,6 +90,13 @@ class MasterList {
   const MasterSettings settings_;
   bool started_ = false;
   int slot_ = -1;  // the record's slot naming the hidden file, while written
+  std::uint64_t length_ = 0;
+  std::string temporary_;  // the hidden name it is written under
+  // The hidden file opened a second time, for the writes ahead, and the end
+  // of the furthest of them: one made where a text that came out different
+  // went is cut off at the end.
+  std::unique_ptr<File> ahead_;
+  mutable std::atomic<std::uint64_t> furthest_{0};
 };
 
 }  // namespace listomat

@@ -11,13 +11,14 @@
 #include "board/progress_record.h"
 #include "console/console.h"
 #include "io/channels.h"
+#include "io/mutex.h"
 #include "resort/resort_settings.h"
 
 namespace listomat {
 
 struct AreaWork {
   AreaWork(Channels& ch, Console& con, const ResortSettings& s, ProgressRecord& r, Area a,
-           std::mutex& chunks)
+           Mutex& chunks)
       : channels(ch), console(con), settings(s), record(r), area(std::move(a)),
         names(area.directory), chunk_files(chunks, std::defer_lock) {}
 
@@ -29,7 +30,7 @@ struct AreaWork {
   AreaNames names;
   // The chunk files are the run's, not the area's: one area at a time uses
   // them, from its first spill to the end of its merge.
-  std::unique_lock<std::mutex> chunk_files;
+  std::unique_lock<Mutex> chunk_files;
   // The bytes of each chunk file as they were written: the merge reads them
   // from here, by the same line rules, instead of reading the files back.
   std::string chunk_copies[2];

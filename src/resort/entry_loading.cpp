@@ -91,7 +91,7 @@ void spill(AreaWork& work, EntryTable& table) {
   con.print("DONE!");
   if (write) work.channels.close(chunk);
 
-  // Their room stays for the next chunk.
+  // Their buffer stays for the next chunk.
   table.slots.clear();
   table.store.clear_slots();
 }

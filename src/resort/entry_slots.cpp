@@ -2,31 +2,31 @@
 
 namespace listomat {
 
-EntrySlots::EntrySlots(std::size_t count, std::size_t room) : places_(count) {
-  room_.reserve(room);
+EntrySlots::EntrySlots(std::size_t count, std::size_t capacity) : places_(count) {
+  texts_.reserve(capacity);
 }
 
 void EntrySlots::set(std::size_t k, std::string_view text) {
-  // A text set again leaves its old bytes behind as unused room, until clear().
-  places_[k] = {room_.size(), text.size()};
-  room_.append(text);
+  // A text set again leaves its old bytes behind unused, until clear().
+  places_[k] = {texts_.size(), text.size()};
+  texts_.append(text);
 }
 
 void EntrySlots::append(std::size_t k, std::string_view more) {
   Place& place = places_[k];
-  if (place.at + place.size == room_.size()) {
-    room_.append(more);
+  if (place.at + place.size == texts_.size()) {
+    texts_.append(more);
     place.size += more.size();
     return;
   }
-  // Not the last text: the joined text goes to the end of the room.
+  // Not the last text: the joined text goes to the end of the buffer.
   std::string joined((*this)[k]);
   joined.append(more);
   set(k, joined);
 }
 
 void EntrySlots::clear() {
-  room_.clear();
+  texts_.clear();
   for (Place& place : places_) place = Place{};
 }
 

@@ -11,7 +11,7 @@
 namespace listomat {
 
 struct EntryTable {
-  // The room for a whole store's worth of entries is taken at once.
+  // The buffer for a whole store's worth of entries is taken at once.
   explicit EntryTable(EntryStore store)
       : slots(static_cast<std::size_t>(kTableSlots), static_cast<std::size_t>(kStoreSize)),
         store(store) {}

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "board/channel_numbers.h"
-#include "console/held_lines.h"
+#include "console/deferred_lines.h"
 #include "io/number_text.h"
+#include "io/tuning.h"
 #include "resort/area_work.h"
 #include "resort/chunk_merge.h"
 #include "resort/entry_loading.h"
@@ -65,6 +66,22 @@ void add_name(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
+// Where the move replaces last night's backup, it is kept open, read only,
+// so that the move drops its name alone; nothing where the file system may
+// not replace an open file as any other.
+void keep_last_backup(Channels& ch, const AreaNames& names, PreparedListing& p) {
+  if (!tuning().backup_kept) return;
+  try {
+    const std::string backup = ch.normalise(names.backup);
+    FileSystem& fs = ch.file_system();
+    if (fs.exists(backup) && fs.replaces_open_files(backup)) {
+      p.last_backup = fs.open(backup, OpenMode::Read);
+    }
+  } catch (const DosError&) {
+    // The move meets whatever is wrong with it.
+  }
+}
+
 std::vector<std::string> upload_names(const ProgressSlot& slot) {
   std::vector<std::string> names;
   for (const ProgressSlot::Upload& upload : slot.uploads) names.push_back(upload.name);
@@ -86,13 +103,24 @@ ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecor
     : channels_(channels), console_(console), record_(record), settings_(std::move(settings)) {}
 
 std::unique_ptr<PreparedListing> ListingResort::prepare(const Area& area) noexcept {
+  {
+    std::vector<std::unique_ptr<File>> released;
+    {
+      const MutexLock lock(released_mutex_);
+      released.swap(released_);
+    }
+  }  // their bytes are given back here, off the run's thread
   auto p = std::make_unique<PreparedListing>();
   try {
-    p->console = std::make_unique<Console>(std::make_unique<HeldLines>());
+    p->console = std::make_unique<Console>(std::make_unique<DeferredLines>());
     Channels ch(channels_.file_system(), channels_.cwd());
     AreaWork work(ch, *p->console, settings_, record_, area, chunk_files_);
     try {
       p->listing = look_before_moving(work);
+      if (!settings_.keep_old_backups) keep_last_backup(ch, work.names, *p);
+      // A new listing is about as long as the one it is made from: its bytes
+      // take their space in one piece, not by doubling as they grow.
+      work.new_listing.reserve(static_cast<std::size_t>(p->listing.size + p->listing.size / 16));
       // Read where it lies: nothing anyone can see changes.
       ch.open(channel::kBackup, work.names.listing, ChannelMode::Read);
       p->backup_lines = sort_listing(work, {}).backup_lines;
@@ -178,6 +206,10 @@ ListingResort::Turn ListingResort::turn_as_prepared(AreaWork& work, PreparedList
   in_progress_ = AreaInProgress{work.names, p.entry, p.slot, false, p.listing, p.temporary};
   p.slot = -1;  // the area in progress holds it now
   move_aside(work, *in_progress_);
+  if (p.last_backup) {
+    const MutexLock lock(released_mutex_);
+    released_.push_back(std::move(p.last_backup));
+  }
   SortRound round;
   if (!(read_content(ch, work.names.backup) == p.read)) {
     // Changed since it was read, an edit in place as much as a new file:
@@ -190,7 +222,7 @@ ListingResort::Turn ListingResort::turn_as_prepared(AreaWork& work, PreparedList
     finish(work, round);
     return Turn{std::move(round.written), false};
   }
-  static_cast<const HeldLines&>(p.console->display()).show_on(console_);
+  static_cast<const DeferredLines&>(p.console->display()).show_on(console_);
   round.sorts = 1;
   round.first_backup_lines = p.backup_lines;
   round.loaded.backup_lines = p.backup_lines;

@@ -15,19 +15,22 @@
 // leaves them.
 //
 // prepare() and drop() may be called from any thread, several at once (the
-// chunk files are taken by one area at a time, under `chunk_files_`); every
-// other call comes from the run's thread.
+// chunk files are taken by one area at a time, under `chunk_files_`; the
+// backups let go are guarded by `released_mutex_`); every other call comes
+// from the run's thread.
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/area_record.h"
 #include "board/progress_record.h"
 #include "console/console.h"
 #include "io/channels.h"
+#include "io/mutex.h"
 #include "resort/area_in_progress.h"
 #include "resort/prepared_listing.h"
 #include "resort/resort_settings.h"
@@ -83,7 +86,11 @@ class ListingResort {
   Console& console_;
   ProgressRecord& record_;
   const ResortSettings settings_;
-  std::mutex chunk_files_;
+  Mutex chunk_files_;  // guards the chunk files on disk, no member
+  // Last nights' backups the turns replaced, let go by the next preparing:
+  // their bytes are given back on its thread, not the run's.
+  Mutex released_mutex_;
+  std::vector<std::unique_ptr<File>> released_ GUARDED_BY(released_mutex_);
   std::optional<AreaInProgress> in_progress_;
 };
 

@@ -25,6 +25,10 @@ struct PreparedListing {
   int slot = -1;             // its slot of the record, -1 when none
   ProgressSlot entry;        // what the slot says
   std::unique_ptr<Console> console;  // its lines, shown in its turn
+  // Last night's backup, open: the move in the turn that replaces it then
+  // only drops its name, and its bytes are given back when a preparing
+  // thread lets it go.
+  std::unique_ptr<File> last_backup;
 };
 
 }  // namespace listomat

@@ -27,12 +27,7 @@ FileInfo look_before_moving(AreaWork& work) {
   return listing;
 }
 
-Content read_content(Channels& ch, const std::string& path) {
-  ch.open(channel::kWhole, path, ChannelMode::Read);
-  const Content content = ch.content(channel::kWhole);
-  ch.close(channel::kWhole);
-  return content;
-}
+Content read_content(Channels& ch, const std::string& path) { return ch.content_of_file(path); }
 
 ProgressSlot progress_slot_for(const AreaWork& work, const Content& listing) {
   ProgressSlot slot;

@@ -18,7 +18,7 @@ class Channels;
 long open_area_file(Channels& channels, std::string_view data_directory);
 
 // The records of a walk through the areas in order, read a block at a time:
-// one read for a block of areas, and never more than a block held.
+// one read for a block of areas, and never more than a block in memory.
 class AreaRecords {
  public:
   explicit AreaRecords(Channels& channels) : channels_(channels) {}

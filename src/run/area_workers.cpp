@@ -7,7 +7,7 @@ namespace listomat {
 AreaWorkers::~AreaWorkers() {
   std::vector<std::thread> threads;
   {
-    const MutexLock held(mutex_);
+    const MutexLock lock(mutex_);
     stopping_ = true;
     threads.swap(threads_);
   }
@@ -30,15 +30,19 @@ void AreaWorkers::start_thread_if_needed() {
   }
 }
 
-std::future<void> AreaWorkers::run(std::function<void()> task) {
+std::future<void> AreaWorkers::run(std::function<void()> task, bool first) {
   std::packaged_task<void()> packaged(std::move(task));
   std::future<void> done = packaged.get_future();
   bool queued = false;
   {
-    const MutexLock held(mutex_);
+    const MutexLock lock(mutex_);
     start_thread_if_needed();
     if (!threads_.empty()) {
-      tasks_.push_back(std::move(packaged));
+      if (first) {
+        tasks_.push_front(std::move(packaged));
+      } else {
+        tasks_.push_back(std::move(packaged));
+      }
       queued = true;
     }
   }
@@ -55,7 +59,7 @@ void AreaWorkers::work() {
   for (;;) {
     std::packaged_task<void()> task;
     {
-      const MutexLock held(mutex_);
+      const MutexLock lock(mutex_);
       ++idle_;
       while (!stopping_ && tasks_.empty()) wait(wake_, mutex_);
       --idle_;

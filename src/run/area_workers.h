@@ -29,9 +29,9 @@ class AreaWorkers {
   AreaWorkers(const AreaWorkers&) = delete;
   AreaWorkers& operator=(const AreaWorkers&) = delete;
 
-  // Runs `task` after those handed over before it; the future is ready when
-  // it has run.
-  std::future<void> run(std::function<void()> task) EXCLUDES(mutex_);
+  // Runs `task` after those handed over before it, or before them when
+  // `first`; the future is ready when it has run.
+  std::future<void> run(std::function<void()> task, bool first = false) EXCLUDES(mutex_);
 
  private:
   void work() EXCLUDES(mutex_);

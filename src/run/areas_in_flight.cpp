@@ -1,10 +1,12 @@
 #include "run/areas_in_flight.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
 #include "io/tuning.h"
+#include "master/cdrom_case.h"
 #include "master/master_list.h"
 #include "resort/listing_resort.h"
 
@@ -12,10 +14,28 @@ namespace listomat {
 
 AreasInFlight::AreasInFlight(RunState& state)
     : state_(state),
+      copies_cdrom_(upper_case_cdrom(state.config.cdrom_directory) != "NONE"),
       records_(state.channels),
+      buffers_(static_cast<std::size_t>(state.areas_ahead) + 1),
       workers_(tuning().ahead ? state.preparing_threads : 0) {}
 
+std::string TextBuffers::take() {
+  const MutexLock lock(mutex_);
+  if (kept_.empty()) return {};
+  std::string text = std::move(kept_.back());
+  kept_.pop_back();
+  return text;
+}
+
+void TextBuffers::give(std::string text) {
+  if (!tuning().text_buffers) return;
+  text.clear();
+  const MutexLock lock(mutex_);
+  if (kept_.size() < most_) kept_.push_back(std::move(text));
+}
+
 AreasInFlight::~AreasInFlight() {
+  forget_places();
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
     if (a->preparing.valid()) a->preparing.wait();
     if (a->prepared) state_.resort->drop(*a->prepared);
@@ -25,6 +45,7 @@ AreasInFlight::~AreasInFlight() {
 std::unique_ptr<AreaInFlight> AreasInFlight::next() {
   fill();
   prepare_ahead();
+  place_texts();
   std::unique_ptr<AreaInFlight> area = std::move(window_.front());
   window_.pop_front();
   if (area->preparing.valid()) area->preparing.wait();
@@ -73,15 +94,87 @@ void AreasInFlight::prepare_ahead() {
   }
 }
 
+// The texts of the areas from the one whose turn comes on, placed one after
+// another from the master list's end, up to the first whose text is not
+// made yet or that writes to the master list in its turn only (a copied
+// CD-ROM listing): a preparing thread writes each there, before the areas
+// waiting to be prepared.
+void AreasInFlight::place_texts() {
+  if (!tuning().write_ahead || !state_.master->started()) return;
+  // The master list is opened for writes ahead once some text may be.
+  const auto known = [](const AreaInFlight& a) {
+    return a.preparing.valid() &&
+           a.preparing.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+           a.prepared->ready && a.master_text;
+  };
+  std::uint64_t at = state_.master->length();
+  for (const std::unique_ptr<AreaInFlight>& a : window_) {
+    if (a->route == AreaRoute::Skip) continue;
+    if (a->route == AreaRoute::Cdrom) {
+      if (copies_cdrom_) return;
+      continue;
+    }
+    if (!known(*a)) return;
+    if (a->written.state == WriteAhead::None) {
+      if (!state_.master->open_for_writes_ahead()) return;
+      place(*a, at);
+    }
+    at = a->written.at + a->master_text->size();
+  }
+}
+
+void AreasInFlight::place(AreaInFlight& area, std::uint64_t at) {
+  WriteAhead* const write = &area.written;
+  const std::string* const text = &*area.master_text;
+  const MasterList* const master = state_.master.get();
+  write->at = at;
+  // A text shorter than a channel's buffer only keeps its place: the turn
+  // puts it in the buffer, which goes out when it would have without
+  // writing ahead; a longer one goes out by itself in its turn anyway.
+  if (text->size() < Channels::kBufferSize) {
+    write->state = WriteAhead::CalledOff;
+    return;
+  }
+  write->state = WriteAhead::Placed;
+  (void)workers_.run(
+      [write, text, master] {
+        int placed = WriteAhead::Placed;
+        if (!write->state.compare_exchange_strong(placed, WriteAhead::Writing)) return;
+        write->state = master->write_ahead(write->at, *text) ? WriteAhead::Done
+                                                             : WriteAhead::Failed;
+        write->state.notify_all();
+      },
+      true);
+}
+
+bool AreasInFlight::settle(WriteAhead& write, std::uint64_t at) noexcept {
+  int state = WriteAhead::Placed;
+  if (write.state.compare_exchange_strong(state, WriteAhead::CalledOff)) return false;
+  while (state == WriteAhead::Writing) {
+    write.state.wait(WriteAhead::Writing);
+    state = write.state.load();
+  }
+  return state == WriteAhead::Done && write.at == at;
+}
+
+void AreasInFlight::forget_places() noexcept {
+  for (const std::unique_ptr<AreaInFlight>& a : window_) {
+    (void)settle(a->written, 0);
+    a->written.state = WriteAhead::None;
+  }
+}
+
 void AreasInFlight::start_preparing(AreaInFlight& area) {
   AreaInFlight* const a = &area;
   ListingResort* const resort = state_.resort.get();
   const MasterList* const master = state_.master.get();
-  a->preparing = workers_.run([a, resort, master] {
+  TextBuffers* const buffers = &buffers_;
+  a->preparing = workers_.run([a, resort, master, buffers] {
     a->prepared = resort->prepare(a->area);
     if (!a->prepared->ready) return;
     try {
-      a->master_text = master->text_of(a->prepared->bytes);
+      // The text is all the turn needs of the listing's bytes.
+      a->master_text = master->text_of(std::move(a->prepared->bytes), buffers->take());
     } catch (...) {
       // Made in the turn, which meets whatever this met.
     }

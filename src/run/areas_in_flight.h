@@ -10,14 +10,18 @@
 // reads again only once the task's future is ready.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/area_record.h"
+#include "io/mutex.h"
 #include "io/file_system.h"
 #include "resort/prepared_listing.h"
 #include "run/area_file.h"
@@ -27,6 +31,31 @@
 
 namespace listomat {
 
+// The write of an area's master-list text at its place, ahead of its turn.
+struct WriteAhead {
+  enum State : int { None, Placed, Writing, Done, Failed, CalledOff };
+  std::uint64_t at = 0;  // its place in the master list
+  std::atomic<int> state{None};
+};
+
+// The buffers of master-list texts once written, kept for the next texts:
+// the same few go round between the preparing threads, which make the texts,
+// and the run's thread, which writes them, instead of a new one for each
+// area let go on another thread than made it (whose heaps grow with the
+// night). Used from any thread; `kept_` is guarded by `mutex_`.
+class TextBuffers {
+ public:
+  // Keeps up to `most`: one for each text there can be at once.
+  explicit TextBuffers(std::size_t most) : most_(most) {}
+  std::string take() EXCLUDES(mutex_);  // empty, with the storage of one given back
+  void give(std::string text) EXCLUDES(mutex_);
+
+ private:
+  const std::size_t most_;
+  Mutex mutex_;
+  std::vector<std::string> kept_ GUARDED_BY(mutex_);
+};
+
 struct AreaInFlight {
   Area area;
   AreaRoute route = AreaRoute::Skip;
@@ -35,6 +64,7 @@ struct AreaInFlight {
   std::future<void> preparing;      // valid once its preparing has started
   std::unique_ptr<PreparedListing> prepared;
   std::optional<std::string> master_text;  // made from the prepared listing
+  WriteAhead written;  // master_text at its place, while placed
 };
 
 class AreasInFlight {
@@ -47,19 +77,37 @@ class AreasInFlight {
   AreasInFlight& operator=(const AreasInFlight&) = delete;
 
   // The next area in order, its preparing over if it had one; the re-sorted
-  // ones after it are prepared ahead as far as the run allows.
+  // ones after it are prepared ahead as far as the run allows, and the
+  // master-list texts made for them written ahead where their places are
+  // known.
   std::unique_ptr<AreaInFlight> next();
+
+  // In an area's turn: its text's write ahead is over or will not be made.
+  // True when the text is written at `at`, so the turn passes over it.
+  static bool settle(WriteAhead& write, std::uint64_t at) noexcept;
+  // The places of the texts of the areas ahead were reckoned from a text
+  // that is not the one written: every write ahead is over or called off,
+  // and they are placed anew.
+  void forget_places() noexcept;
+
+  // A buffer for a text made in the turn, and one given back once written.
+  std::string buffer() { return buffers_.take(); }
+  void give_back(std::string text) { buffers_.give(std::move(text)); }
 
  private:
   void fill();
   void prepare_ahead();
   void start_preparing(AreaInFlight& area);
+  void place_texts();
+  void place(AreaInFlight& area, std::uint64_t at);
 
   // Records read ahead: enough to find the next areas to prepare.
   static constexpr std::size_t kWindow = 16;
 
   RunState& state_;
+  const bool copies_cdrom_;
   AreaRecords records_;
+  TextBuffers buffers_;
   AreaWorkers workers_;
   std::deque<std::unique_ptr<AreaInFlight>> window_;
   long read_ = 1;  // the next record to read

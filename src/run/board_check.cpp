@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "board/area_names.h"
 #include "board/channel_numbers.h"
 #include "board/titles.h"
+#include "io/mutex.h"
 #include "io/number_text.h"
 #include "master/master_list.h"
 #include "resort/area_work.h"
@@ -144,7 +144,7 @@ class BoardCheck {
   const CheckReport& report_;
   ResortSettings settings_;
   MasterSettings master_;
-  std::mutex chunk_files_;
+  Mutex chunk_files_;
   CheckCounts counts_;
   bool master_checked_ = false;
   bool record_checked_ = false;

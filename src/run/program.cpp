@@ -23,6 +23,7 @@
 #include "console/journal.h"
 #include "io/host_file_system.h"
 #include "io/interrupt.h"
+#include "io/tuning.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 
@@ -249,16 +250,27 @@ void open_missing_standard_streams() {
   }
 }
 
-int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap) {
+namespace {
+
+// The optimisations the benchmark asks a run to go without (see tuning.h).
+void tune() {
+  if (const char* without = std::getenv("LISTOMAT_WITHOUT")) switch_off(without);
+  if (!tuning().heap_kept) return;
   // Each area allocates and frees buffers of a listing's size: they stay in
   // the heap for the next area instead of going back to the host and being
   // asked for again each time. What is kept is bounded by the areas in
   // flight, never by the board.
   ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
+
+}  // namespace
+
+int program_main(const std::vector<std::string>& args, const FileSystemWrapper& wrap) {
   const Streams streams{is_journal_stream(STDOUT_FILENO), is_journal_stream(STDERR_FILENO)};
   Invocation how;
   try {
+    tune();
     how.cl = parse_command_line(args);
     if (how.cl.help) return write_text(usage_text(), streams);
     if (how.cl.version) return write_text(version_text(), streams);

@@ -71,9 +71,9 @@ class MasterListCheck {
     }
   }
 
-  // A name of the run's own: what cannot be looked at is a problem too.
+  // A name of the run's own: one that cannot be checked is a problem too.
   void run_file(const std::string& name) { compare(name, true); }
-  // A name of an area: one that cannot be looked at now is left to the
+  // A name of an area: one that cannot be checked now is left to the
   // area's turn, which meets what is wrong with it.
   void area_file(const std::string& name) { compare(name, false); }
 
@@ -199,7 +199,7 @@ std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
 // A re-sorted area's turn: its listing sorted and named, then its text in
 // the master list. The turn of an area prepared ahead is short: its lines
 // go out together at its end, or at whatever ends it.
-void resort_area(RunState& state, AreaInFlight& a) {
+void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   std::optional<Console::Batch> batch;
   if (a.prepared && a.prepared->ready) batch.emplace(state.console);
   ListingResort::Turn turn;
@@ -209,10 +209,16 @@ void resort_area(RunState& state, AreaInFlight& a) {
     if (a.prepared) state.resort->drop(*a.prepared);
     throw;
   }
-  const std::string text = turn.as_prepared && a.master_text
-                               ? std::move(*a.master_text)
-                               : state.master->text_of(turn.listing);
-  state.master->append_area(a.area, text);
+  const bool as_prepared = turn.as_prepared && a.master_text;
+  // The text made ahead may have been written at its place: the write is
+  // over before anything is written after it. When the text came out
+  // different, so are the writes of the texts placed after it.
+  const bool written_ahead = AreasInFlight::settle(a.written, state.master->length());
+  if (!as_prepared && a.written.state != WriteAhead::None) flight.forget_places();
+  std::string text = as_prepared ? std::move(*a.master_text)
+                                 : state.master->text_of(std::move(turn.listing), flight.buffer());
+  state.master->append_area(a.area, text, as_prepared && written_ahead);
+  flight.give_back(std::move(text));
 }
 
 }  // namespace
@@ -254,7 +260,7 @@ void walk_areas(RunState& state) {
         ++state.areas_copied;
         break;
       case AreaRoute::Resort:
-        resort_area(state, *a);
+        resort_area(state, flight, *a);
         ++state.areas_resorted;
         break;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,9 +20,10 @@
 
 #include "console/cp437.h"
 #include "console/displays.h"
-#include "console/held_lines.h"
+#include "console/deferred_lines.h"
 #include "console/journal.h"
 #include "console/fake_terminal.h"
+#include "console/pseudo_terminal.h"
 #include "support/recording_display.h"
 
 namespace listomat {
@@ -154,8 +156,8 @@ TEST(ConsoleTest, PrintsAndDrawsOnTheScreenButLogsOnlyPrints) {
 
 // The lines of an area prepared ahead are held and shown in its turn as
 // they were printed: each text, whether it ended its line, and its priority.
-TEST(ConsoleTest, HeldLinesComeOutAsTheyWerePrinted) {
-  Console held(std::make_unique<HeldLines>());
+TEST(ConsoleTest, DeferredLinesComeOutAsTheyWerePrinted) {
+  Console held(std::make_unique<DeferredLines>());
   held.print("Reading File Area 2 listing.");
   held.print("Sorting large file list. 1 ", false);
   held.print("DONE!");
@@ -165,7 +167,7 @@ TEST(ConsoleTest, HeldLinesComeOutAsTheyWerePrinted) {
   auto recording = std::make_unique<RecordingDisplay>();
   RecordingDisplay& display = *recording;
   Console console(std::move(recording));
-  static_cast<const HeldLines&>(held.display()).show_on(console);
+  static_cast<const DeferredLines&>(held.display()).show_on(console);
   EXPECT_EQ(display.log,
             "Reading File Area 2 listing.\nSorting large file list. 1 DONE!\n"
             "File Area: 2  new lines arrived; sorting again.\nAn error\n");
@@ -700,6 +702,36 @@ TEST_F(TerminalDisplayTest, DrawsAsciiStandInsOutsideUtf8) {
   for (char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << bytes;
 }
 
+// A resize may leave the terminal showing anything (rows lost or moved, the
+// scrolling region reset): the display's next call, whichever it is, draws
+// the whole screen again. (A pipe has no size, so the screen always fits.)
+TEST_F(TerminalDisplayTest, AResizeDrawsTheWholeScreenAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> next;
+  };
+  const Case cases[] = {
+      {"a print", [](Console& c) { c.print("File Area: 4  SORTING!"); }},
+      {"a locate", [](Console& c) { c.locate(12, 1); }},
+      {"a pause", [](Console& c) { c.pause(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(Charset::Utf8);
+    terminal = FakeTerminal();
+    start_run_screen(*console);
+    drain();
+    terminal.run("\x1b[r\x1b[0m\x1b[2J");  // what the resize left
+    ASSERT_EQ(raise(SIGWINCH), 0);
+    c.next(*console);
+    drain();
+    expect_terminal_shows_screen(c.name);
+    EXPECT_EQ(terminal.region_top, console->screen().window_top());
+    EXPECT_EQ(terminal.region_bottom, console->screen().window_bottom());
+    EXPECT_TRUE(terminal.alternate);
+  }
+}
+
 // A progress line in a full window moves the rows with the terminal's own
 // scroll instead of drawing the whole window again.
 TEST_F(TerminalDisplayTest, AScrolledLineCostsAboutOneRow) {
@@ -725,30 +757,24 @@ TEST(TerminalKeys, AWaitTakesOneKeyAndPutsTheModesBack) {
       {"wait for a key", [](Display& d) { d.wait_key(); }},
   };
   for (const Case& c : cases) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    Pty pty;
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
     termios before{};
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
-    ASSERT_EQ(write(master, "k\n", 2), 2);
-    pollfd typed{slave, POLLIN, 0};
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    ASSERT_EQ(write(pty.master, "k\n", 2), 2);
+    pollfd typed{pty.slave, POLLIN, 0};
     ASSERT_EQ(poll(&typed, 1, 10000), 1) << c.name;  // the key has arrived
 
-    auto display = make_terminal_display(true, slave, slave);
+    auto display = make_terminal_display(true, pty.slave, pty.slave);
     EXPECT_TRUE(display->interactive()) << c.name;
     c.wait(*display);
 
-    pollfd left{slave, POLLIN, 0};
+    pollfd left{pty.slave, POLLIN, 0};
     EXPECT_EQ(poll(&left, 1, 0), 0) << c.name << ": the key was not taken";
     termios after{};
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO)) << c.name;
     display.reset();
-    close(slave);
-    close(master);
   }
 }
 

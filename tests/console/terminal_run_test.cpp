@@ -1,6 +1,6 @@
 // The terminal as a run meets it, on pseudo-terminals: which display a run
 // gets for its terminal (size, TERM, the locale's character set), and Ctrl-Z
-// and fg in the middle of a run, a pause and a key wait.
+// and fg, and resizes, in the middle of a run, a pause and a key wait.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +22,7 @@
 #include "console/cp437.h"
 #include "console/displays.h"
 #include "console/fake_terminal.h"
+#include "console/pseudo_terminal.h"
 #include "support/board.h"
 
 namespace listomat {
@@ -58,53 +59,55 @@ TEST(DisplayChoice, TheScreenOnlyOnATerminalThatCanShowIt) {
   }
 }
 
-// A pseudo-terminal of a given size; the test holds both ends and reads what
-// the program shows from the master.
-struct Pty {
-  Pty(int rows, int columns) {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    name = ptsname(master);
-    slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    EXPECT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-  }
-  ~Pty() {
-    close(slave);
-    close(master);
-  }
-  // What the program wrote, waiting up to `ms` for the first bytes.
-  std::string read_some(int ms) {
-    std::string bytes;
-    pollfd ready{master, POLLIN, 0};
-    while (poll(&ready, 1, bytes.empty() ? ms : 20) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-  termios modes() const {
-    termios t{};
-    tcgetattr(slave, &t);
-    return t;
-  }
-  int master = -1;
-  int slave = -1;
-  std::string name;
-};
-
-// The built program on a terminal of a given size, TERM and locale: its
-// standard output on the terminal, input from /dev/null, errors to a file.
-// The board's one area lies in a directory that is not there, so the run
+// A board whose one area lies in a directory that is not there: a run of it
 // ends at once with the failure report, after the title screen.
+constexpr char kReport[] = "Path not found: rename C:\\NOWHERE\\SFFILES.BBS to C:\\NOWHERE\\FILE_LST.OLD";
+void write_failing_board(test::TempDir& board) {
+  board.write("BBS/LISTOMAT.CFG", test::ConfigItems{}.text());
+  board.write("BBS/HEADER.TXT", "Header\r\n");
+  board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
+}
+
+// Starts the built program on `board` with TERM `term` (null: not set) and
+// locale `locale`: its standard output on the terminal, errors to the file
+// err in the board, and input from /dev/null; or, with `keys`, input from
+// the terminal too, which is then the controlling terminal of a session of
+// the program's own, as a shell's terminal is (a resize sends it SIGWINCH).
+// The program's id, or -1.
+pid_t start_program(const test::TempDir& board, const Pty& pty, const char* term,
+                    const char* locale, bool keys) {
+  const std::string err_file = board.path() + "/err";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (keys) {
+    posix_spawn_file_actions_addopen(&files, 0, pty.name.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&files, 0, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+  }
+  posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_addchdir_np(&files, (board.path() + "/BBS").c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (keys) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::vector<std::string> words{LISTOMAT_BINARY, "-q", "-d", "C=" + board.path(), "listomat.cfg"};
+  std::vector<std::string> environment{std::string("LC_ALL=") + locale};
+  if (term != nullptr) environment.push_back(std::string("TERM=") + term);
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& e : environment) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&files);
+  return failed == 0 ? pid : -1;
+}
+
+// The built program on a terminal of a given size, TERM and locale, with
+// input from /dev/null.
 TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
   struct Case {
     const char* name;
@@ -125,36 +128,18 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
       {"TERM=dumb", "dumb", 25, 80, "C.UTF-8", false, true, ""},
       {"no TERM", nullptr, 25, 80, "C.UTF-8", false, true, ""},
   };
-  const std::string report =
-      "Path not found: rename C:\\NOWHERE\\SFFILES.BBS to C:\\NOWHERE\\FILE_LST.OLD";
+  const std::string report = kReport;
   const std::string title_lines =
       "                   LISTOMAT - file area listing sorter\r\n"
       "             LISTOMAT Version 2.0\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir board;
-    board.write("BBS/LISTOMAT.CFG", test::ConfigItems{}.text());
-    board.write("BBS/HEADER.TXT", "Header\r\n");
-    board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
+    write_failing_board(board);
     Pty pty(c.rows, c.columns);
-    const std::string err_file = board.path() + "/err";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0644);
-    posix_spawn_file_actions_addchdir_np(&files, (board.path() + "/BBS").c_str());
-    std::vector<std::string> words{LISTOMAT_BINARY, "-q", "-d", "C=" + board.path(), "listomat.cfg"};
-    std::vector<std::string> environment{std::string("LC_ALL=") + c.locale};
-    if (c.term != nullptr) environment.push_back(std::string("TERM=") + c.term);
-    std::vector<char*> argv, envp;
-    for (std::string& w : words) argv.push_back(w.data());
-    for (std::string& e : environment) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
+    const pid_t pid = start_program(board, pty, c.term, c.locale, false);
+    ASSERT_GT(pid, 0);
     std::string out;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
@@ -304,6 +289,7 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty(25, 80);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
     const termios cooked = pty.modes();
     Pipe ready;  // child to test: the screen is drawn
     Pipe go_on;  // test to child: print, then end
@@ -386,6 +372,224 @@ TEST(TerminalStop, CtrlZGivesTheShellTheTerminalAndFgTheScreenAgain) {
     EXPECT_EQ(poll(&left, 1, 0), 0) << "the key was not taken";
     terminal.run(pty.read_some(100));
     EXPECT_FALSE(terminal.alternate);
+  }
+}
+
+// The endings a resize may meet: between two progress lines (then the run
+// ends normally), in a stop's pause, in the failure report's key wait.
+enum class Ending { Normal, StopPause, FailureKey };
+
+// What a stop or the failure report prints before its wait.
+void print_up_to_the_wait(Console& c, Ending ending) {
+  if (ending == Ending::StopPause) {
+    c.begin_report();
+    c.print("Missing information file!");
+    c.print("");
+    c.print("Please read LISTOMAT.DOC!");
+  } else if (ending == Ending::FailureKey) {
+    c.begin_report();
+    c.print("");
+    c.print("Disk full: write C:\\BBS\\ALLFILES.TXT");
+    c.print("");
+    c.print("Press any key to return to system");
+  }
+}
+
+// The rest of the run after its screen, up to its ending; the test's
+// go-ahead between two prints is a byte on `go_on`.
+void run_to_the_end(Console& c, Ending ending, int go_on) {
+  char byte = 0;
+  print_up_to_the_wait(c, ending);
+  if (ending == Ending::Normal) {
+    if (read(go_on, &byte, 1) != 1) _exit(4);
+    c.print("File Area: 15  SORTING!");
+    if (read(go_on, &byte, 1) != 1) _exit(4);  // the screen has been looked at
+    c.print("");
+    c.print("WERE ALL DONE!");
+    c.pause(0);
+  } else if (ending == Ending::StopPause) {
+    c.pause(30);
+  } else {
+    c.wait_key();
+    return;
+  }
+  c.restore_window();
+  c.clear_screen();
+}
+
+// A resize in the middle of a run: the terminal, grown, shows the whole
+// screen again (whatever the resize left on it) and the wait goes on; shrunk
+// below 80x25, it shows the operator's screen with one line that says so and
+// the ending so far (as many of the last lines as fit below it), then plain
+// lines. Either way the operator's screen keeps the run's ending.
+TEST(TerminalResize, TheWholeScreenAgainOrPlainLinesAndTheEndingKept) {
+  struct Case {
+    const char* name;
+    int rows;
+    int columns;
+    Ending ending;
+    bool plain;
+    std::vector<std::string> kept;  // the operator's screen from row 1 at the end
+  };
+  const Case cases[] = {
+      {"grown between two prints", 30, 100, Ending::Normal, false, {"WERE ALL DONE!"}},
+      {"grown in a key wait", 40, 132, Ending::FailureKey, false,
+       {"Disk full: write C:\\BBS\\ALLFILES.TXT"}},
+      {"narrower between two prints", 10, 79, Ending::Normal, true,
+       {"listomat: the terminal is now 79x10, smaller than 80x25: plain output",
+        "File Area: 8  SORTING!", "File Area: 9  SORTING!", "File Area: 10  SORTING!",
+        "File Area: 11  SORTING!", "File Area: 12  SORTING!", "File Area: 13  SORTING!",
+        "File Area: 14  SORTING!", "File Area: 15  SORTING!", "", "WERE ALL DONE!"}},
+      {"lower in a stop's pause", 24, 80, Ending::StopPause, true,
+       {"listomat: the terminal is now 80x24, smaller than 80x25: plain output",
+        "Missing information file!", "", "Please read LISTOMAT.DOC!"}},
+      {"smaller in a key wait", 20, 70, Ending::FailureKey, true,
+       {"listomat: the terminal is now 70x20, smaller than 80x25: plain output",
+        "Disk full: write C:\\BBS\\ALLFILES.TXT", "", "Press any key to return to system"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty(25, 80);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
+    Pipe ready;  // child to test: the screen is drawn
+    Pipe go_on;  // test to child: go on
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // A session whose terminal this is, so a resize sends it SIGWINCH.
+      if (setsid() < 0 || ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(2);
+      {
+        Console console(make_terminal_display(true, pty.slave, pty.slave));
+        run_screen(console);
+        char byte = 'r';
+        if (write(ready.fds[1], &byte, 1) != 1) _exit(3);
+        run_to_the_end(console, c.ending, go_on.fds[0]);
+      }
+      _exit(0);
+    }
+    Child child(pid);
+    ready.end(1);
+    go_on.end(0);
+    char byte = 0;
+    ASSERT_EQ(read(ready.fds[0], &byte, 1), 1);
+    const bool waits = c.ending != Ending::Normal;
+    if (waits) {
+      ASSERT_TRUE(eventually([&] { return (pty.modes().c_lflag & ICANON) == 0; })) << "never waited";
+    }
+    FakeTerminal terminal;
+    terminal.run(pty.read_some(100));
+    ASSERT_TRUE(terminal.alternate);
+
+    terminal.run("\x1b[r\x1b[0m\x1b[2J");  // what the resize left
+    pty.resize(c.rows, c.columns);
+    Console model(std::make_unique<RecordingDisplay>());
+    run_screen(model);
+    print_up_to_the_wait(model, c.ending);
+    if (!waits) {
+      model.print("File Area: 15  SORTING!");
+      ASSERT_EQ(write(go_on.fds[1], "g", 1), 1);
+    }
+    std::string after;  // what the terminal got after the resize
+    EXPECT_TRUE(eventually([&] {
+      const std::string bytes = pty.read_some(0);
+      after += bytes;
+      terminal.run(bytes);
+      return c.plain ? terminal.row_text(1).rfind(c.kept[0], 0) == 0
+                     : cells_off(terminal, model.screen()) == 0;
+    })) << cells_off(terminal, model.screen()) << " cells not drawn again";
+    EXPECT_EQ(terminal.alternate, !c.plain);
+    if (!c.plain) {
+      EXPECT_EQ(terminal.region_top, 7);
+      EXPECT_EQ(terminal.region_bottom, 17);
+    }
+    int status = 0;
+    if (waits) {
+      std::this_thread::sleep_for(50ms);
+      EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the wait ended without a key";
+      ASSERT_EQ(write(pty.master, "k", 1), 1);
+    } else {
+      ASSERT_EQ(write(go_on.fds[1], "g", 1), 1);
+    }
+    ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    child.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string bytes = pty.read_some(100);
+    after += bytes;
+    terminal.run(bytes);
+
+    EXPECT_FALSE(terminal.alternate);
+    EXPECT_TRUE(terminal.cursor_visible);
+    for (std::size_t line = 0; line <= c.kept.size(); ++line) {
+      const std::string text = line < c.kept.size() ? c.kept[line] : "";
+      EXPECT_EQ(terminal.row_text(static_cast<int>(line) + 1), text + std::string(80 - text.size(), '?'))
+          << "row " << line + 1;
+    }
+    if (c.plain) {
+      const std::size_t left = after.find("\x1b[?1049l");
+      ASSERT_NE(left, std::string::npos);
+      EXPECT_EQ(after.find('\x1b', left + 1), std::string::npos) << "plain lines drawn on";
+    }
+  }
+}
+
+// The built program, its terminal resized while the failure report waits
+// for a key: grown, the whole screen is drawn again (its title bar too);
+// shrunk, the operator's screen comes back with one line that says so and
+// the report, in plain lines. The key ends the run with the report's message
+// on the operator's screen, as ever.
+TEST(ProgramOnATerminal, AResizeWhileTheFailureReportWaitsForAKey) {
+  struct Case {
+    const char* name;
+    int rows;
+    int columns;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"grown", 30, 100, false},
+      {"shrunk", 20, 70, true},
+  };
+  const std::string report = kReport;
+  const std::string bar = cp437_text(std::string(80, '\xDC'), Charset::Utf8);
+  const std::string prompt = "Press any key to return to system";
+  const std::string plain_lines = "\x1b[?1049llistomat: the terminal is now 70x20, smaller than 80x25: "
+                                  "plain output\r\r\n" + report + "\r\r\n\r\r\n" + prompt +
+                                  "\r\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir board;
+    write_failing_board(board);
+    Pty pty(25, 80);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
+    Child child(start_program(board, pty, "xterm", "C.UTF-8", true));
+    ASSERT_GT(child.pid, 0);
+    std::string out;
+    ASSERT_TRUE(eventually([&] {
+      out += pty.read_some(0);
+      return (pty.modes().c_lflag & ICANON) == 0 && out.find(prompt) != std::string::npos;
+    })) << "never waited for a key: " << out;
+    out += pty.read_some(50);
+
+    pty.resize(c.rows, c.columns);
+    std::string after;
+    EXPECT_TRUE(eventually([&] {
+      after += pty.read_some(0);
+      return after.find(c.plain ? plain_lines : bar) != std::string::npos;
+    })) << "after the resize: " << after;
+    int status = 0;
+    EXPECT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "the wait ended without a key";
+    ASSERT_EQ(write(pty.master, "k", 1), 1);
+    ASSERT_TRUE(eventually([&] {
+      after += pty.read_some(0);
+      return waitpid(child.pid, &status, WNOHANG) == child.pid;
+    }));
+    child.pid = 0;
+    after += pty.read_some(50);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(board.read("err"), "");
+    const std::string ending = c.plain ? plain_lines : "\x1b[?1049l" + report + "\r\r\n";
+    ASSERT_GE(after.size(), ending.size()) << after;
+    EXPECT_EQ(after.substr(after.size() - ending.size()), ending);
   }
 }
 

@@ -42,10 +42,10 @@ struct Outcome {
   }
 };
 
-// Eight re-sorted areas, some large enough to spill, two sharing one
-// directory (areas 2 and 3: the second sorts what the first left), a CD-ROM
-// area and a skipped one among them; `trouble` (when given) is the listing
-// of area 6.
+// Nine re-sorted areas, some large enough to spill, three of them on one
+// directory (areas 2 and 3 by one name, area 11 through another, as a bind
+// mount gives: each sorts what the one before left), a CD-ROM area and a
+// skipped one among them; `trouble` (when given) is the listing of area 6.
 void make_board(MemoryBoard& b, const std::string& trouble) {
   b.config.first_cdrom = "4";
   b.config.last_cdrom = "4";
@@ -66,6 +66,8 @@ void make_board(MemoryBoard& b, const std::string& trouble) {
       b.add_area(0, dir, listing_of(area, area % 3 == 0 ? 640 : 60, area % 3 == 0 ? 98 : 70));
     }
   }
+  b.fs.add_alias("C:\\ALIAS2", "C:\\A2");
+  b.add_area(0, "C:\\ALIAS2\\");
 }
 
 Outcome run_board(const std::string& trouble, bool later_night, const RunOptions& options) {
@@ -119,8 +121,9 @@ TEST(AreasAhead, EverythingComesOutAsStepByStep) {
 
 // What changes between an area's preparing and its turn is met in the turn
 // as the steps would meet it: a backup that is no longer a plain file stops
-// the run before the listing moves; a listing replaced by another file is
-// sorted again from the new one.
+// the run before the listing moves; a listing replaced by another file, or
+// edited in place to the same size (a download counter, a letter of a
+// description), is sorted again from the file moved.
 TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
   const std::string replaced = listing_of(5, 30, 50);
   const struct {
@@ -138,6 +141,15 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
        [](MemoryFileSystem& fs, const std::string& text) {
          fs.remove("C:\\A5\\SFFILES.BBS");
          fs.put("C:\\A5\\SFFILES.BBS", text);
+       },
+       0},
+      {"the listing was edited in place to the same size",
+       [](MemoryFileSystem& fs, const std::string&) {
+         std::string listing = fs.get("C:\\A5\\SFFILES.BBS");
+         const std::size_t at = listing.find("F1");
+         ASSERT_NE(at, std::string::npos);
+         listing[at] = 'E';  // FNNNN.ZIP becomes ENNNN.ZIP: it sorts first now
+         fs.overwrite("C:\\A5\\SFFILES.BBS", listing);
        },
        0},
   };

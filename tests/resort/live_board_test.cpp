@@ -235,5 +235,144 @@ TEST(LiveBoard, RecoveryNeverTakesAnUploadForTheListing) {
   EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploads));
 }
 
+// The board killed at the `nth` operation named `at`, just before it or
+// once it has been made (`after`: a failed one does not count), with
+// everything the host had kept, as after a kill.
+void kill_at(MemoryBoard& board, FaultyFileSystem& through, const std::string& at, int nth,
+             bool after) {
+  int seen = 0;
+  const auto hook = [&](long, const std::string& what) {
+    if (what == at && ++seen == nth) board.fs.cut_power();
+  };
+  if (after) {
+    through.set_after_hook(hook);
+  } else {
+    through.set_hook(hook);
+  }
+  board.run_through(through);
+  EXPECT_EQ(seen >= nth, true) << at;
+  MemoryFileSystem::Survival as_after_a_kill;
+  as_after_a_kill.others = -1;
+  as_after_a_kill.file_bytes = true;
+  board.fs.restore_power(as_after_a_kill);
+}
+
+// Two uploads set aside in one area, then the run killed as their files go,
+// or just after the listing that holds them took its name: the record names
+// them by what they hold, so the next night removes whichever is left, in
+// whatever order they went, and takes in neither again.
+TEST(LiveBoard, UploadsSetAsideGoForGoodWhereverTheRunIsKilled) {
+  const std::string first = crlf({"AAA.ZIP 1 the first upload"});
+  const std::string second = crlf({"BBB.ZIP 2 the second upload"});
+  const std::string naming = "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
+  const struct {
+    const char* name;
+    std::string at;
+    int nth;
+  } cases[] = {
+      {"as the listing holding them takes its name", naming, 1},
+      {"after the first upload's file went", "remove " + kSmall + ".~SFFILES.BBS.up2", 1},
+      {"after the second upload's file went", "remove " + kSmall + ".~SFFILES.BBS.up1", 1},
+  };
+  const std::string want = clean_listing(kSmall, first + second);
+  for (bool ahead : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ahead ? ", prepared ahead" : ", step by step"));
+      MemoryBoard board;
+      board.options = ahead ? RunOptions{} : sequential();
+      make_board(board);
+      FaultyFileSystem watching(board.fs);
+      int namings = 0;
+      watching.set_hook([&](long, const std::string& what) {
+        if (what != naming) return;
+        ++namings;
+        if (namings <= 2) upload(board.fs, kSmall, namings == 1 ? first : second);
+      });
+      kill_at(board, watching, c.at, c.nth, true);
+      ASSERT_EQ(namings, 3);
+      const RunResult next = board.run();
+      ASSERT_EQ(next.status, 0) << next.log;
+      EXPECT_EQ(board.listing(kSmall), want);
+      for (const std::string& f : board.fs.files()) {
+        EXPECT_EQ(f.find("\\.~"), std::string::npos) << "left behind " << f;
+      }
+    }
+  }
+}
+
+// A stop's put-back joins the old listing and an upload into a new listing:
+// the record knows that listing before it takes the name, so a run killed
+// right after takes it for the area's own, not for an upload to add again.
+TEST(LiveBoard, AJoinedListingIsKnownToTheRecordBeforeItTakesItsName) {
+  const std::string uploaded = crlf({"UPLOAD.ZIP 99 during the put-back"});
+  MemoryBoard board;
+  board.options = sequential();
+  make_board(board);
+  FaultyFileSystem watching(board.fs);
+  bool interrupted = false;
+  watching.set_hook([&](long, const std::string& what) {
+    if (!interrupted && what == "read " + kBig + "FILE_LST.OLD") {
+      interrupted = true;
+      request_interrupt(SIGTERM);
+    }
+    if (what == "link " + kBig + "FILE_LST.OLD " + kBig + "SFFILES.BBS") {
+      upload(board.fs, kBig, uploaded);
+    }
+  });
+  kill_at(board, watching, "rename " + kBig + ".~SFFILES.BBS.lmtmp " + kBig + "SFFILES.BBS", 1,
+          true);
+  request_interrupt(0);
+  ASSERT_EQ(board.listing(kBig), big_listing() + uploaded);
+  const RunResult next = board.run();
+  ASSERT_EQ(next.status, 0) << next.log;
+  EXPECT_NE(next.log.find("Recovering File Area 3 from an interrupted run: " + kBig +
+                          "SFFILES.BBS is whole."),
+            std::string::npos)
+      << next.log;
+  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploaded));
+}
+
+// A file under one of the names an upload is set aside under, that the run
+// did not set aside (an operator's): a night with an upload sets its upload
+// aside under another name, and a recovery never takes that file in; it is
+// left as it is.
+TEST(LiveBoard, AFileOfAnotherUnderAnUploadsNameIsLeftAlone) {
+  const std::string theirs = kSmall + ".~SFFILES.BBS.up1";
+  const std::string notes = "the operator's own notes\r\n";
+  const std::string uploaded = crlf({"UPLOAD.ZIP 7 during the night"});
+  const std::string naming = "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
+  const std::string move = "rename " + kSmall + "SFFILES.BBS " + kSmall + "FILE_LST.OLD replace";
+  const struct {
+    const char* name;
+    bool killed;  // after the move; else an upload arrives just before the naming
+  } cases[] = {{"a night with an upload", false}, {"a recovery", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBoard board;
+    make_board(board);
+    board.fs.put(theirs, notes);
+    FaultyFileSystem watching(board.fs);
+    if (c.killed) {
+      kill_at(board, watching, move, 1, true);
+    } else {
+      bool sent = false;
+      watching.set_hook([&](long, const std::string& what) {
+        if (what == naming && !sent) {
+          sent = true;
+          upload(board.fs, kSmall, uploaded);
+        }
+      });
+      const RunResult r = board.run_through(watching);
+      ASSERT_EQ(r.status, 0) << r.log;
+      ASSERT_TRUE(sent);
+    }
+    const RunResult next = board.run();
+    ASSERT_EQ(next.status, 0) << next.log;
+    EXPECT_EQ(board.listing(kSmall), clean_listing(kSmall, c.killed ? "" : uploaded));
+    ASSERT_TRUE(board.fs.has(theirs));
+    EXPECT_EQ(board.fs.get(theirs), notes);
+  }
+}
+
 }  // namespace
 }  // namespace listomat::test

@@ -2,6 +2,9 @@
 // off inside an area makes the next run put that area's listing back first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "io/dos_error.h"
 #include "board/progress_slot.h"
 #include "support/board.h"
@@ -352,6 +355,59 @@ TEST(Recovery, ARecordOfTheFormBeforeIsRecoveredAsFarAsItAllows) {
       EXPECT_EQ(board.fs.get(kept), older);
     }
   }
+}
+
+}  // namespace
+}  // namespace listomat::test
+
+namespace listomat::test {
+namespace {
+
+// Two areas whose directory is one, reached by two paths (a bind mount): the
+// second sorts what the first leaves, so the two are never in flight
+// together, and a run killed at any moment leaves the next night a record
+// that names that directory once: every entry comes out once.
+TEST(Recovery, TwoAreasOnOneDirectoryAreNeverInFlightTogether) {
+  const std::string listing = crlf({"H1", "H2", "C.ZIP", "A.ZIP", "B.ZIP", "D.ZIP"});
+  const auto make = [&](MemoryBoard& b) {
+    b.add_area(0, "C:\\FIRST\\", crlf({"H1", "H2", "Z.ZIP", "Y.ZIP"}));
+    b.add_area(0, kDir, listing);
+    b.fs.add_alias("C:\\ALIAS", "C:\\FILES");
+    b.add_area(0, "C:\\ALIAS\\");
+    b.add_area(0, "C:\\LAST\\", crlf({"H1", "H2", "X.ZIP", "W.ZIP"}));
+    b.prepare();
+  };
+  MemoryBoard reference;
+  make(reference);
+  FaultyFileSystem counting(reference.fs);
+  ASSERT_EQ(reference.run_through(counting).status, 0);
+  const long operations = counting.operations();
+  const std::string sorted = reference.listing(kDir);
+  long failures = 0;
+  for (long n = 1; n <= operations; ++n) {
+    MemoryBoard board;
+    make(board);
+    FaultyFileSystem killing(board.fs);
+    killing.set_hook([&](long at, const std::string&) {
+      if (at == n) board.fs.cut_power();
+    });
+    board.run_through(killing);
+    MemoryFileSystem::Survival as_after_a_kill;
+    as_after_a_kill.others = -1;
+    as_after_a_kill.file_bytes = true;
+    board.fs.restore_power(as_after_a_kill);
+    const RunResult next = board.run();
+    const std::set<std::string> files = board.fs.files();
+    const bool hidden_left = std::any_of(files.begin(), files.end(), [](const std::string& f) {
+      return f.find("\\.~") != std::string::npos;
+    });
+    if (next.status == 0 && board.listing(kDir) == sorted && !hidden_left) continue;
+    if (++failures <= 3) {
+      ADD_FAILURE() << "killed before operation " << n << ": status " << next.status << "\n"
+                    << next.log << "\nlisting:\n" << board.listing(kDir);
+    }
+  }
+  EXPECT_EQ(failures, 0) << failures << " of " << operations << " kills";
 }
 
 }  // namespace

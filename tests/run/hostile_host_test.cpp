@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -914,6 +915,74 @@ TEST(HostileHost, MasterListThatIsAnotherFileOfTheRunStopsBeforeAnythingIsTouche
     const Snapshot after = snapshot(board.dir.path());
     EXPECT_TRUE(same_files(before, after)) << c.name;
   }
+}
+
+// --- One directory through two paths ------------------------------------
+
+// A directory mounted a second time elsewhere (a bind mount), for as long as
+// the object lives; skipped where this run may not mount.
+class BindMount {
+ public:
+  BindMount(const std::string& source, const std::string& target) : target_(target) {
+    fs::create_directories(target);
+    mounted_ = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() {
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string target_;
+  bool mounted_ = false;
+};
+
+// Areas whose directories are one directory through a bind mount (other
+// paths, one device and inode): each pair is never in flight together, so
+// the second sorts what the first left, and the night ends normally with
+// every entry once; the master list named as one of those backups through
+// the other path stops the night before anything is touched.
+TEST(HostileHost, OneDirectoryThroughTwoPathsIsOneDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  constexpr int kPairs = 8;
+  Board board;
+  std::vector<std::unique_ptr<BindMount>> mounts;
+  const std::string listing = big_listing(300);
+  for (int k = 1; k <= kPairs; ++k) {
+    const std::string d = "D" + std::to_string(k);
+    board.area("C:\\" + d + "\\", listing);
+    mounts.push_back(std::make_unique<BindMount>(board.path(d), board.path("B" + std::to_string(k))));
+    if (!mounts.back()->mounted()) GTEST_SKIP() << "this host refuses a bind mount here";
+    board.area("C:\\B" + std::to_string(k) + "\\", nullptr);
+  }
+  board.prepare();
+  Board reference;
+  reference.area("C:\\D1\\", listing);
+  ASSERT_TRUE(run(reference.prepare().launch()).status == 0);
+  const std::string sorted = reference.dir.read("D1/SFFILES.BBS");
+  for (int night = 1; night <= 2; ++night) {
+    const Ending e = run(board.launch());
+    ASSERT_TRUE(e.exited && e.status == 0) << "night " << night << ": " << e.describe();
+    for (int k = 1; k <= kPairs; ++k) {
+      const std::string d = "D" + std::to_string(k) + "/";
+      EXPECT_EQ(board.dir.read(d + "SFFILES.BBS"), sorted) << "night " << night << ", " << d;
+      EXPECT_EQ(board.dir.read(d + "FILE_LST.OLD"), sorted) << "night " << night << ", " << d;
+    }
+    EXPECT_EQ(leftovers(board.dir.path()), std::vector<std::string>{}) << "night " << night;
+  }
+
+  ConfigItems config;
+  config.master_list = "C:\\B1\\FILE_LST.OLD";
+  Board clash(config);
+  clash.area("C:\\D1\\", listing);
+  BindMount alias(clash.path("D1"), clash.path("B1"));
+  clash.prepare();
+  const Snapshot before = snapshot(clash.dir.path());
+  const Ending e = run(clash.launch());
+  EXPECT_TRUE(e.exited && e.status == 4) << e.describe();
+  EXPECT_TRUE(line_names_both(e.err, "C:\\B1\\FILE_LST.OLD", "C:\\D1\\FILE_LST.OLD"))
+      << e.describe();
+  EXPECT_TRUE(same_files(before, snapshot(clash.dir.path())));
 }
 
 // On a board of many areas the names are looked at a block of areas at a

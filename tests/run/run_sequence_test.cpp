@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "board/titles.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace listomat::test {
 namespace {
@@ -161,6 +164,49 @@ TEST(RunSequence, WalkSendsEachAreaItsWay) {
   EXPECT_EQ(board.listing("C:\\A4\\"), crlf({"C", "D"}));
   EXPECT_NE(r.log.find("Merging/Sorting CDROM Area: 3 \n"), std::string::npos);
   EXPECT_EQ(r.log.find("Area 2"), std::string::npos);
+}
+
+// The start-up check compares the master list with the run's files as the
+// host knows them: a master list named through another path to an area's
+// directory (a bind mount) as that area's backup is its backup, and stops
+// the night before anything is touched.
+TEST(RunSequence, AMasterListThatIsABackupThroughAnotherPathStopsAtStartUp) {
+  MemoryBoard board;
+  board.config.master_list = "C:\\ALIAS\\FILE_LST.OLD";
+  board.add_area(0, "C:\\FILES\\", crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
+  board.fs.add_alias("C:\\ALIAS", "C:\\FILES");
+  board.prepare();
+  const std::set<std::string> before = board.fs.files();
+  const RunResult r = board.run();
+  EXPECT_EQ(r.status, 4) << r.log;
+  EXPECT_NE(r.log.find("The master list C:\\ALIAS\\FILE_LST.OLD is the same file as "
+                       "C:\\FILES\\FILE_LST.OLD."),
+            std::string::npos)
+      << r.log;
+  EXPECT_EQ(board.fs.files(), before);
+  EXPECT_EQ(board.listing("C:\\FILES\\"), crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
+}
+
+// An area directory the start-up check cannot look at is no reason to stop
+// the night: the areas before it are sorted, and that area meets its failure
+// in its turn, as it would without the check.
+TEST(RunSequence, ADirectoryTheStartUpCheckCannotReadIsMetInItsTurn) {
+  MemoryBoard board;
+  board.fs.put("C:\\BBS\\ALLFILES.TXT", "the master list of the night before\r\n");
+  board.add_area(0, "C:\\FIRST\\", crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
+  board.add_area(0, "C:\\BAD\\", crlf({"H1", "H2", "D.ZIP", "C.ZIP"}));
+  board.prepare();
+  FaultyFileSystem refusing(board.fs);
+  refusing.set_hook([](long, const std::string& what) {
+    if (what.find("C:\\BAD\\") != std::string::npos) throw DosError(DosFailure::AccessError);
+  });
+  const RunResult r = board.run_through(refusing);
+  EXPECT_EQ(r.status, 255) << r.log;
+  EXPECT_NE(r.log.find("File Area: 1  SORTING DONE!"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("Path/File access error: rename C:\\BAD\\SFFILES.BBS"),
+            std::string::npos)
+      << r.log;
+  EXPECT_EQ(board.listing("C:\\FIRST\\"), crlf({"H1", "H2", "A.ZIP", "B.ZIP"}));
 }
 
 }  // namespace

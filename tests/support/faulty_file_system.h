@@ -62,6 +62,9 @@ class FaultyFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
+  bool replaces_open_files(const std::string& path) override {
+    return inner_.replaces_open_files(path);
+  }
 
  private:
   friend class FaultyFile;

@@ -1,5 +1,5 @@
 // A display for a step that runs ahead of its turn (an area prepared while
-// an earlier one is still being finished): what it prints is held, and shown
+// an earlier one is still being finished): what it prints waits, and is shown
 // on the real console once its turn comes, in the order it was printed.
 #pragma once
 
@@ -12,14 +12,14 @@
 
 namespace listomat {
 
-class HeldLines : public Display {
+class DeferredLines : public Display {
  public:
   void on_clear(const Screen&) override {}
   void on_window(const Screen&) override {}
   void on_locate(const Screen&) override {}
   void on_print(const Screen&, std::string_view text, bool line_end, bool logged,
                 LinePriority priority) override {
-    held_.push_back({std::string(text), line_end, logged, priority});
+    lines_.push_back({std::string(text), line_end, logged, priority});
   }
   void bell() override {}
   void tone(int, int) override {}
@@ -34,13 +34,13 @@ class HeldLines : public Display {
   void show_on(Console& console) const;
 
  private:
-  struct Held {
+  struct Deferred {
     std::string text;
     bool line_end;
     bool logged;
     LinePriority priority;
   };
-  std::vector<Held> held_;
+  std::vector<Deferred> lines_;
 };
 
 }  // namespace listomat

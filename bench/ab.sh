@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Times two LISTOMAT runs against each other on the same synthetic boards, in
+# paired runs, on disk and on tmpfs, for a first night and a later night:
+# this build (A) against another build (AB_VS=path/to/listomat), or against
+# itself without one of its optimisations (AB_WITHOUT=name, as
+# LISTOMAT_WITHOUT names them: see src/io/tuning.h). Every optimisation that
+# stays has such a figure in the README.
+#
+# Usage: AB_WITHOUT=ahead bench/ab.sh [BUILD_DIR]     (default: build)
+#        AB_VS=/other/build/listomat bench/ab.sh [BUILD_DIR]
+#
+# Boards: listomat-make-board, AB_SIZES areas (default "1000 3000") of about
+# 600 entries each, every fifth large enough to spill. A later night runs on
+# the board after one run of A (both programs leave it byte for byte alike).
+# Pairs: AB_PAIRS (default 5) fresh copies for each program, made and synced
+# beforehand; A and B run in turn, A B B A ..., with `sync` before each run.
+# A time is the wall-clock time of the whole process, under /usr/bin/time
+# (or listomat-peak) for its peak resident memory.
+#
+# Columns: a_s and b_s, the median times; ratio, the median of the per-pair
+# ratios A/B (below 1: A is faster), lo and hi the lowest and highest;
+# a_MB and b_MB, the median peak resident memory.
+#
+# AB_PLACES ("disk tmpfs"), BENCH_DIR and BENCH_TMPFS as for bench/run.sh.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${1:-build}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+sizes=${AB_SIZES:-1000 3000}
+pairs=${AB_PAIRS:-5}
+places=${AB_PLACES:-disk tmpfs}
+a=$build/listomat
+b=${AB_VS:-$a}
+without=${AB_WITHOUT:-}
+make_board=$build/bench/listomat-make-board
+peak=$build/bench/listomat-peak
+if [ "$b" = "$a" ] && [ -z "$without" ]; then
+  echo "ab: name B: AB_VS=path/to/listomat or AB_WITHOUT=optimisation" >&2
+  exit 2
+fi
+for tool in "$a" "$b" "$make_board" "$peak"; do
+  [ -x "$tool" ] || { echo "ab: $tool is missing; build first" >&2; exit 2; }
+done
+export LC_NUMERIC=C
+log() { echo "ab: $*" >&2; }
+
+work=""
+trap '[ -n "$work" ] && rm -rf "$work"' EXIT
+
+measure() {  # PEAKFILE COMMAND...
+  local out=$1
+  shift
+  if [ -x /usr/bin/time ]; then /usr/bin/time -f %M -o "$out" "$@"; else "$peak" "$out" "$@"; fi
+}
+
+# One run of PROGRAM (a or b) on BOARD; its time in run_seconds, its peak in
+# run_peak_mb. Fails unless it ends normally.
+run_one() {  # a|b BOARD
+  local which=$1 board=$2 program=$a env=() start end status=0
+  if [ "$which" = b ]; then
+    program=$b
+    [ -n "$without" ] && env=(LISTOMAT_WITHOUT="$without")
+  fi
+  sync
+  start=$EPOCHREALTIME
+  (cd "$board/BBS" && { [ ${#env[@]} -eq 0 ] || export "${env[@]}"; } &&
+    measure "$work/peak" "$program" -q -d "C=$board" LISTOMAT.CFG) >"$work/out" 2>&1 ||
+    status=$?
+  end=$EPOCHREALTIME
+  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$work/out"; then
+    log "$which failed on $board (exit status $status):"
+    tail -5 "$work/out" >&2
+    exit 1
+  fi
+  run_seconds=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.6f", e - s}')
+  run_peak_mb=$(awk '{printf "%.1f", $1 / 1024}' "$work/peak")
+}
+
+median() {
+  sort -g | awk '{v[NR] = $1} END {if (NR % 2) m = v[(NR + 1) / 2];
+    else m = (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f", m}'
+}
+
+pair_night() {  # NIGHT AREAS BOARD
+  local night=$1 areas=$2 board=$3 i t_a t_b
+  local group=$work/pairs-$night
+  mkdir "$group"
+  for ((i = 1; i <= pairs; ++i)); do cp -a "$board" "$group/a$i"; cp -a "$board" "$group/b$i"; done
+  : >"$group/ta"; : >"$group/tb"; : >"$group/r"; : >"$group/pa"; : >"$group/pb"
+  for ((i = 1; i <= pairs; ++i)); do
+    if ((i % 2)); then
+      run_one a "$group/a$i"; t_a=$run_seconds; echo "$run_peak_mb" >>"$group/pa"
+      run_one b "$group/b$i"; t_b=$run_seconds; echo "$run_peak_mb" >>"$group/pb"
+    else
+      run_one b "$group/b$i"; t_b=$run_seconds; echo "$run_peak_mb" >>"$group/pb"
+      run_one a "$group/a$i"; t_a=$run_seconds; echo "$run_peak_mb" >>"$group/pa"
+    fi
+    echo "$t_a" >>"$group/ta"
+    echo "$t_b" >>"$group/tb"
+    awk -v x="$t_a" -v y="$t_b" 'BEGIN {printf "%.6f\n", x / y}' >>"$group/r"
+    log "$night $areas pair $i: A $t_a s, B $t_b s"
+  done
+  printf '%-6s %6d %8s %8s %6s %6s %6s %6s %6s\n' "$night" "$areas" "$(median <"$group/ta")" \
+    "$(median <"$group/tb")" "$(median <"$group/r")" "$(sort -g "$group/r" | head -1 | cut -c1-5)" \
+    "$(sort -g "$group/r" | tail -1 | cut -c1-5)" "$(median <"$group/pa")" "$(median <"$group/pb")"
+  rm -rf "$group"
+}
+
+for place in $places; do
+  case $place in
+    disk) parent=${BENCH_DIR:-$root/scratch} ;;
+    tmpfs) parent=${BENCH_TMPFS:-/dev/shm} ;;
+    *) log "unknown place $place"; exit 2 ;;
+  esac
+  mkdir -p "$parent"
+  work=$(mktemp -d "$parent/ab-XXXX")
+  echo "== $place: A $a, B ${AB_VS:-the same}${without:+ without $without}, $pairs pairs"
+  printf '%-6s %6s %8s %8s %6s %6s %6s %6s %6s\n' night areas a_s b_s ratio lo hi a_MB b_MB
+  for areas in $sizes; do
+    "$make_board" "$work/fresh" "$areas" 600 1 >/dev/null
+    cp -a "$work/fresh" "$work/later"
+    run_one a "$work/later"
+    pair_night first "$areas" "$work/fresh"
+    pair_night later "$areas" "$work/later"
+    rm -rf "$work/fresh" "$work/later"
+  done
+  rm -rf "$work"
+  work=""
+done
