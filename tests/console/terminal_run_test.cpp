@@ -175,6 +175,7 @@ TEST(ProgramOnATerminal, ACheckPrintsPlainLines) {
   board.write("BBS/HEADER.TXT", "Header\r\n");
   board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
   Pty pty(25, 80);
+  if (!pty.made()) GTEST_SKIP() << pty.why_not;
   const termios before = pty.modes();
   const std::string err_file = board.path() + "/err";
   posix_spawn_file_actions_t files;
