@@ -147,19 +147,19 @@ void AreasInFlight::place(AreaInFlight& area, std::uint64_t at) {
       true);
 }
 
-bool AreasInFlight::settle(WriteAhead& write, std::uint64_t at) noexcept {
+bool AreasInFlight::settle(WriteAhead& write) noexcept {
   int state = WriteAhead::Placed;
   if (write.state.compare_exchange_strong(state, WriteAhead::CalledOff)) return false;
   while (state == WriteAhead::Writing) {
     write.state.wait(WriteAhead::Writing);
     state = write.state.load();
   }
-  return state == WriteAhead::Done && write.at == at;
+  return state == WriteAhead::Done;
 }
 
 void AreasInFlight::forget_places() noexcept {
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
-    (void)settle(a->written, 0);
+    (void)settle(a->written);
     a->written.state = WriteAhead::None;
   }
 }

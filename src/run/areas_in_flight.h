@@ -83,10 +83,11 @@ class AreasInFlight {
   std::unique_ptr<AreaInFlight> next();
 
   // In an area's turn: its text's write ahead is over or will not be made.
-  // True when the text is written at `at`, so the turn passes over it.
-  static bool settle(WriteAhead& write, std::uint64_t at) noexcept;
+  // True when it was made.
+  static bool settle(WriteAhead& write) noexcept;
   // The places of the texts of the areas ahead were reckoned from a text
-  // that is not the one written: every write ahead is over or called off,
+  // that is not the one written: every write ahead is over or called off
+  // (one still writing where a later text is to go would race its write),
   // and they are placed anew.
   void forget_places() noexcept;
 

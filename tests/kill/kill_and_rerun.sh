@@ -210,20 +210,28 @@ after_kill() {
 # Every operation of the clean run, one kill each.
 killed=0
 completed=0
+short=0
 inside_runs=0
 for ((n = 1; n <= operations; n++)); do
   case_name="operation $n"
   fresh_board
   log=$work/killed.log
   status=0
-  run_on_board "$killer" "$n" || status=$?
+  rm -f "$work/killed.ops"
+  LISTOMAT_OPS_FILE=$work/killed.ops run_on_board "$killer" "$n" || status=$?
+  # Areas prepared ahead may write a master-list text ahead of its turn or at
+  # it, so a run may make fewer operations than the clean one; it must then
+  # have ended before its kill, having made fewer than n.
+  if [ "$status" -eq 0 ] && [ "$(cat "$work/killed.ops" 2>/dev/null)" -lt "$n" ] 2>/dev/null; then
+    short=$((short + 1))
+  fi
   after_kill "$status"
 done
-if [ "$killed" -ne "$operations" ]; then
+if [ $((killed + short)) -ne "$operations" ]; then
   case_name="operation kills"
-  fail "only $killed of $operations operation kills killed the run"
+  fail "only $killed of $operations operation kills killed the run ($short ended first, making fewer operations)"
 fi
-operation_summary="$killed killed, $completed ran to the end, $inside_runs inside an area"
+operation_summary="$killed killed, $completed ran to the end ($short making fewer operations), $inside_runs inside an area"
 
 # Kills from outside at random times within a clean run's duration.
 killed=0

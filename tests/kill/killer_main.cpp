@@ -4,7 +4,9 @@
 //   listomat_killer N ARGS...        runs LISTOMAT with ARGS and kills itself
 //                                    with SIGKILL just before file operation N
 //                                    (N = 0: never; a run that ends before
-//                                    operation N ends normally)
+//                                    operation N ends normally and, with
+//                                    LISTOMAT_OPS_FILE set, writes its count
+//                                    there as --count does)
 //   listomat_killer --count ARGS...  runs LISTOMAT with ARGS and, as it ends,
 //                                    writes the number of file operations made
 //                                    as one decimal line to the file named by
@@ -87,7 +89,10 @@ int main(int argc, char** argv) {
     });
     return std::unique_ptr<listomat::FileSystem>(std::move(fs));
   });
-  if (counting && !report_count(operations)) {
+  // A run whose areas are prepared ahead may make one operation more or less
+  // than the clean run, so one that ends before its kill says how many it made.
+  const bool reporting = counting || std::getenv("LISTOMAT_OPS_FILE") != nullptr;
+  if (reporting && !report_count(operations)) {
     std::perror("listomat_killer: LISTOMAT_OPS_FILE");
     return 70;
   }

@@ -51,12 +51,14 @@ void make_board(MemoryBoard& b, const std::string& dir = "", const std::string& 
   b.prepare();
 }
 
-// What a clean night makes of the board with the uploads already in.
-std::string clean_listing(const std::string& dir, const std::string& uploads) {
+// What a clean night makes of the board with the uploads already in: the
+// listing of `dir`, or the master list.
+std::string clean_listing(const std::string& dir, const std::string& uploads,
+                          bool master = false) {
   MemoryBoard b;
   make_board(b, dir, uploads);
   EXPECT_EQ(b.run().status, 0);
-  return b.listing(dir);
+  return master ? b.fs.get("C:\\BBS\\ALLFILES.TXT") : b.listing(dir);
 }
 
 // The board's way of adding an upload: appended to the listing, which is
@@ -151,6 +153,10 @@ TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.log;
     const std::string want = clean_listing(c.dir, c.lines);
     EXPECT_EQ(board.listing(c.dir), want) << c.name;
+    // The master-list texts placed after one that came out different are
+    // written where they now belong.
+    EXPECT_EQ(board.fs.get("C:\\BBS\\ALLFILES.TXT"), clean_listing(c.dir, c.lines, true))
+        << c.name;
     if (m.taken == 0) {
       EXPECT_EQ(r.log.find(" took in "), std::string::npos) << c.name << "\n" << r.log;
     } else {
