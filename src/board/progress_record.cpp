@@ -81,7 +81,8 @@ void ProgressRecord::clear(int slot) {
   const MutexLock lock(mutex_);
   const auto at = static_cast<std::size_t>(slot);
   taken_[at] = false;
-  if (parse_progress_slot(slots_[at]) && channels_.is_open(channel::kProgress)) {
+  // A slot that holds anything begins with its first line, not the padding.
+  if (slots_[at].front() != kCtrlZ && channels_.is_open(channel::kProgress)) {
     slots_[at] = empty_progress_slot();
     channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], false);
   }

@@ -541,8 +541,12 @@ Content Channels::content_of_file(std::string_view path) {
     const std::unique_ptr<File> file = fs_.open(dos, OpenMode::Read);
     if (!whole_) whole_.reset(new char[kBufferSize]);
     ContentHash hash;
-    while (const std::size_t n = file->read(whole_.get(), kBufferSize)) {
+    // A read that gives fewer bytes than asked ends what the file holds now,
+    // so a listing within a buffer costs one read.
+    for (;;) {
+      const std::size_t n = file->read(whole_.get(), kBufferSize);
       hash.add(whole_.get(), n);
+      if (n < kBufferSize) break;
       check_interrupt("", where);
     }
     file->close();

@@ -128,13 +128,9 @@ void AreasInFlight::place(AreaInFlight& area, std::uint64_t at) {
   const std::string* const text = &*area.master_text;
   const MasterList* const master = state_.master.get();
   write->at = at;
-  // A text shorter than a channel's buffer only keeps its place: the turn
-  // puts it in the buffer, which goes out when it would have without
-  // writing ahead; a longer one goes out by itself in its turn anyway.
-  if (text->size() < Channels::kBufferSize) {
-    write->state = WriteAhead::CalledOff;
-    return;
-  }
+  // Every text goes out by itself, on a preparing thread: the turn then only
+  // steps over it, and the run's own thread, which every turn waits on, has
+  // that much less to do.
   write->state = WriteAhead::Placed;
   (void)workers_.run(
       [write, text, master] {

@@ -147,7 +147,9 @@ TEST(MasterFlow, MasterListThatCannotBeWrittenIsTheMergeFailedStop) {
   });
   RunResult r = b.run_through(faulty);
   EXPECT_EQ(r.status, 5);
-  EXPECT_NE(r.log.find("Disk not ready: close C:\\BBS\\ALLFILES.TXT\n"
+  // Area three's text was written ahead of its turn, which then steps over
+  // it: what areas one and two left in the channel's buffer goes out first.
+  EXPECT_NE(r.log.find("Disk not ready: write C:\\BBS\\ALLFILES.TXT\n"
                        "Merging has failed!\n\nPlease contact the author for software support!\n"),
             std::string::npos)
       << r.log;
