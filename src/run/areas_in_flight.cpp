@@ -115,48 +115,57 @@ void AreasInFlight::place_texts() {
       continue;
     }
     if (!known(*a)) return;
-    if (a->written.state == WriteAhead::None) {
+    if (!a->written.placed()) {
       if (!state_.master->open_for_writes_ahead()) return;
       place(*a, at);
     }
-    at = a->written.at + a->master_text->size();
+    at = a->written.at() + a->master_text->size();
   }
 }
 
 void AreasInFlight::place(AreaInFlight& area, std::uint64_t at) {
-  WriteAhead* const write = &area.written;
-  const std::string* const text = &*area.master_text;
-  const MasterList* const master = state_.master.get();
-  write->at = at;
   // Every text goes out by itself, on a preparing thread: the turn then only
   // steps over it, and the run's own thread, which every turn waits on, has
   // that much less to do.
-  write->state = WriteAhead::Placed;
+  const std::shared_ptr<std::atomic<int>> state = area.written.place(at);
+  const std::string* const text = &*area.master_text;
+  const MasterList* const master = state_.master.get();
   (void)workers_.run(
-      [write, text, master] {
+      [state, at, text, master] {
         int placed = WriteAhead::Placed;
-        if (!write->state.compare_exchange_strong(placed, WriteAhead::Writing)) return;
-        write->state = master->write_ahead(write->at, *text) ? WriteAhead::Done
-                                                             : WriteAhead::Failed;
-        write->state.notify_all();
+        if (!state->compare_exchange_strong(placed, WriteAhead::Writing)) return;
+        *state = master->write_ahead(at, *text) ? WriteAhead::Done : WriteAhead::Failed;
+        state->notify_all();
       },
       true);
 }
 
-bool AreasInFlight::settle(WriteAhead& write) noexcept {
-  int state = WriteAhead::Placed;
-  if (write.state.compare_exchange_strong(state, WriteAhead::CalledOff)) return false;
-  while (state == WriteAhead::Writing) {
-    write.state.wait(WriteAhead::Writing);
-    state = write.state.load();
+std::shared_ptr<std::atomic<int>> WriteAhead::place(std::uint64_t at) {
+  (void)settle();
+  at_ = at;
+  state_ = std::make_shared<std::atomic<int>>(Placed);
+  return state_;
+}
+
+bool WriteAhead::settle() noexcept {
+  if (!state_) return false;
+  int was = Placed;
+  if (state_->compare_exchange_strong(was, CalledOff)) return false;
+  while (was == Writing) {
+    state_->wait(Writing);
+    was = state_->load();
   }
-  return state == WriteAhead::Done;
+  return was == Done;
+}
+
+void WriteAhead::forget() noexcept {
+  (void)settle();
+  state_.reset();
 }
 
 void AreasInFlight::forget_places() noexcept {
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
-    (void)settle(a->written);
-    a->written.state = WriteAhead::None;
+    a->written.forget();
   }
 }
 

@@ -32,10 +32,33 @@
 namespace listomat {
 
 // The write of an area's master-list text at its place, ahead of its turn.
-struct WriteAhead {
-  enum State : int { None, Placed, Writing, Done, Failed, CalledOff };
-  std::uint64_t at = 0;  // its place in the master list
-  std::atomic<int> state{None};
+// The task that writes it shares its state, so a write called off before it
+// began is never touched again by the task; one under way is waited for
+// when settled, and it is settled before it goes, so the text it writes,
+// kept beside it in the area's object, outlives the write whatever ends
+// the area's turn.
+class WriteAhead {
+ public:
+  enum State : int { Placed, Writing, Done, Failed, CalledOff };
+
+  WriteAhead() = default;
+  WriteAhead(const WriteAhead&) = delete;
+  WriteAhead& operator=(const WriteAhead&) = delete;
+  ~WriteAhead() { (void)settle(); }
+
+  bool placed() const { return state_ != nullptr; }
+  std::uint64_t at() const { return at_; }  // its place in the master list, once placed
+  // Placed at `at`: the state the writing task shares.
+  std::shared_ptr<std::atomic<int>> place(std::uint64_t at);
+  // Calls the write off unless it has begun, and waits for one under way:
+  // whether the text is now at its place.
+  bool settle() noexcept;
+  // Settled and no longer placed.
+  void forget() noexcept;
+
+ private:
+  std::uint64_t at_ = 0;
+  std::shared_ptr<std::atomic<int>> state_;
 };
 
 // The buffers of master-list texts once written, kept for the next texts:
@@ -64,7 +87,7 @@ struct AreaInFlight {
   std::future<void> preparing;      // valid once its preparing has started
   std::unique_ptr<PreparedListing> prepared;
   std::optional<std::string> master_text;  // made from the prepared listing
-  WriteAhead written;  // master_text at its place, while placed
+  WriteAhead written;  // master_text at its place; last, so settled before the text goes
 };
 
 class AreasInFlight {
@@ -82,9 +105,6 @@ class AreasInFlight {
   // known.
   std::unique_ptr<AreaInFlight> next();
 
-  // In an area's turn: its text's write ahead is over or will not be made.
-  // True when it was made.
-  static bool settle(WriteAhead& write) noexcept;
   // The places of the texts of the areas ahead were reckoned from a text
   // that is not the one written: every write ahead is over or called off
   // (one still writing where a later text is to go would race its write),

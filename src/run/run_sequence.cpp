@@ -214,11 +214,11 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   // The text made ahead may have been written at its place: the write is
   // over before anything is written after it. When the text came out
   // different, so are the writes of the texts placed after it.
-  const bool written_ahead = AreasInFlight::settle(a.written) && as_prepared;
-  if (!as_prepared && a.written.state != WriteAhead::None) flight.forget_places();
+  const bool written_ahead = a.written.settle() && as_prepared;
+  if (!as_prepared && a.written.placed()) flight.forget_places();
   // Places are reckoned from where the master list ends, and given up when a
   // text comes out different: one written ahead is where the list ends now.
-  assert(!written_ahead || a.written.at == state.master->length());
+  assert(!written_ahead || a.written.at() == state.master->length());
   std::string text = as_prepared ? std::move(*a.master_text)
                                  : state.master->text_of(std::move(turn.listing), flight.buffer());
   state.master->append_area(a.area, text, written_ahead);
