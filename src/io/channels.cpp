@@ -487,12 +487,6 @@ bool Channels::fill(Channel& c) {
   return got != 0;
 }
 
-std::optional<std::string_view> Channels::bytes_in_memory(int channel) {
-  Channel& c = get(channel, "read");
-  if (c.copy == nullptr || c.fetched != 0 || c.ended || c.drained) return std::nullopt;
-  return std::string_view(c.copy->bytes());
-}
-
 Content Channels::content(int channel) {
   Channel& c = get(channel, "read");
   if (c.copy != nullptr) return content_of(c.copy->bytes());

@@ -118,9 +118,6 @@ class Channels {
   std::string read_line(int channel);
   // The same into `line`, whose buffer is used again.
   void read_line(int channel, std::string& line);
-  // The bytes of a channel opened on a copy (open_copy) from which nothing
-  // has been read yet; else nothing.
-  std::optional<std::string_view> bytes_in_memory(int channel);
   // What the file on a channel open for reading holds: every byte of it, the
   // rest read now if reading stopped before its end (at a Ctrl-Z, say).
   Content content(int channel);

@@ -21,13 +21,10 @@ void switch_off(std::string_view without) {
       {"write-ahead", &Tuning::write_ahead},
       {"spellings", &Tuning::spellings},
       {"directories", &Tuning::directories},
-      {"plain-layout", &Tuning::plain_layout},
       {"chunk-copies", &Tuning::chunk_copies},
       {"prefix-compare", &Tuning::prefix_compare},
-      {"record-blocks", &Tuning::record_blocks},
       {"heap-kept", &Tuning::heap_kept},
       {"backup-kept", &Tuning::backup_kept},
-      {"text-buffers", &Tuning::text_buffers},
   };
   while (!without.empty()) {
     const std::size_t comma = without.find(',');

@@ -2,7 +2,9 @@
 // benchmark can measure what each gives against the same run with it:
 // LISTOMAT_WITHOUT=ahead,spellings,... in the environment (see README,
 // "Benchmark"). Set once at start-up, before any thread, and only read
-// after; an operator never needs it.
+// after; an operator never needs it. Each has its figure in the README and
+// its name in tests/run/without_each_optimisation.sh, which checks that a
+// run without it leaves the same files and log.
 #pragma once
 
 #include <string>
@@ -15,13 +17,10 @@ struct Tuning {
   bool write_ahead = true;     // their master-list texts written at their places ahead
   bool spellings = true;       // a remembered host spelling answers a lookup
   bool directories = true;     // a directory found once is not looked up again
-  bool plain_layout = true;    // the master-list text of plain lines in one pass
   bool chunk_copies = true;    // the merge reads the chunks from memory
   bool prefix_compare = true;  // the sort compares eight bytes at a time first
-  bool record_blocks = true;   // the area file's records read sixteen at a time
   bool heap_kept = true;       // freed buffers stay in the heap for the next area
   bool backup_kept = true;     // last night's backup let go on a preparing thread
-  bool text_buffers = true;    // master-list text buffers go round between threads
 };
 
 // The run's tuning: everything on unless switched off.

@@ -17,49 +17,6 @@ namespace listomat {
 
 namespace {
 
-// The master list's text of bytes that are all plain lines, each ended by
-// CR LF and holding no CR, LF, NUL or Ctrl-Z, as the run writes listings:
-// each line as a channel would read it, found by a search for CR and LF
-// only; `markers` continuation markers among them. False, with `text` as it
-// came, when the bytes are anything else.
-bool lay_out_plain_lines(std::string_view bytes, long header_lines, std::size_t markers,
-                         std::string& text) {
-  const char* const data = bytes.data();
-  const std::size_t size = bytes.size();
-  if (std::memchr(data, '\0', size) != nullptr || std::memchr(data, kCtrlZ, size) != nullptr) {
-    return false;
-  }
-  const std::size_t line_feeds = count_byte(bytes, '\n');
-  // Written in place: a buffer the size of the longest text these bytes can give,
-  // cut down to what they gave at the end.
-  const std::size_t start = text.size();
-  text.resize(start + laid_out_bound(size, markers));
-  char* out = text.data() + start;
-  std::size_t pos = 0;
-  std::size_t lines = 0;
-  while (pos < size) {
-    const auto* cr = static_cast<const char*>(std::memchr(data + pos, '\r', size - pos));
-    if (cr == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(cr - data);
-    if (at + 1 >= size || data[at + 1] != '\n' || at - pos > kMaxLineLength) break;
-    const std::string_view line = bytes.substr(pos, at - pos);
-    if (static_cast<long>(lines) < header_lines) {
-      std::memcpy(out, line.data(), line.size() + 2);  // the line and its CR LF
-      out += line.size() + 2;
-    } else {
-      out = put_laid_out(out, line);
-    }
-    ++lines;
-    pos = at + 2;
-  }
-  // Every LF is the one after a line's CR, and the last line is ended.
-  if (pos != size || lines != line_feeds) {
-    text.resize(start);
-    return false;
-  }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return true;
-}
 
 }  // namespace
 
@@ -100,16 +57,8 @@ void MasterList::put_line(std::string_view line) {
   length_ += line.size() + 2;
 }
 
-std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines,
-                                        std::string buffer) {
-  std::string text = std::move(buffer);
-  text.clear();
-  // A copy of a listing the run wrote is taken as it lies. Its text is made
-  // in one piece: each continuation marker becomes at most a line end and
-  // the indent, so the size asked for is never outgrown.
-  if (const auto bytes = ch.bytes_in_memory(channel); bytes && tuning().plain_layout) {
-    if (lay_out_plain_lines(*bytes, header_lines, count_byte(*bytes, kMarker), text)) return text;
-  }
+std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines) {
+  std::string text;
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);
   text.reserve(static_cast<std::size_t>(size + size / 4 + 64));
@@ -126,12 +75,11 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   return text;
 }
 
-std::string MasterList::text_of(std::string listing, std::string buffer) const {
+std::string MasterList::text_of(std::string listing) const {
   // Read by the line rules of a file, from the bytes as they are.
   Channels ch(channels_.file_system(), channels_.cwd());
   ch.open_copy(channel::kListing, settings_.path, std::move(listing));
-  std::string text =
-      lay_out_listing(ch, channel::kListing, settings_.header_lines, std::move(buffer));
+  std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
   ch.close(channel::kListing);
   return text;
 }

@@ -43,9 +43,8 @@ class MasterList {
              MasterSettings settings);
 
   // The master list's text of a re-sorted area's new listing, from its
-  // bytes: its header lines as they stand, then each line laid out; made in
-  // `buffer`, whose storage is used again.
-  std::string text_of(std::string listing, std::string buffer = {}) const;
+  // bytes: its header lines as they stand, then each line laid out.
+  std::string text_of(std::string listing) const;
   // Appends a re-sorted area's text (text_of its new listing); one written
   // ahead at the master list's end is passed over. Any failure is the
   // merge-failed stop.
@@ -72,11 +71,8 @@ class MasterList {
 
   // The master list's text for the listing open for reading on `channel`,
   // read to its end: its first `header_lines` lines as they stand, then
-  // each line laid out. A copy in memory (Channels::open_copy) whose lines
-  // are all plain is taken as it lies, not read line by line. The text is
-  // made in `buffer`, whose storage is used again.
-  static std::string lay_out_listing(Channels& channels, int channel, long header_lines,
-                                     std::string buffer = {});
+  // each line laid out.
+  static std::string lay_out_listing(Channels& channels, int channel, long header_lines);
 
  private:
   // Starts the master list, if this run has not yet. Any failure of the

@@ -3,7 +3,6 @@
 #include "board/channel_numbers.h"
 #include "board/stop.h"
 #include "io/channels.h"
-#include "io/tuning.h"
 
 namespace listomat {
 
@@ -29,14 +28,11 @@ long open_area_file(Channels& channels, std::string_view data_directory) {
 }
 
 std::string_view AreaRecords::record(long area) {
-  const long block = tuning().record_blocks ? kBlock : 1;
-  if (first_ == 0 || area < first_ || area >= first_ + block) {
-    block_ = channels_.read_records(channel::kAreaFile, static_cast<std::uint64_t>(area),
-                                    static_cast<std::size_t>(block));
-    first_ = area;
+  if (area != read_) {
+    record_ = channels_.read_records(channel::kAreaFile, static_cast<std::uint64_t>(area), 1);
+    read_ = area;
   }
-  return std::string_view(block_).substr(static_cast<std::size_t>(area - first_) * kAreaRecordLength,
-                                         kAreaRecordLength);
+  return record_;
 }
 
 }  // namespace listomat

@@ -17,21 +17,17 @@ class Channels;
 // stop, naming the file.
 long open_area_file(Channels& channels, std::string_view data_directory);
 
-// The records of a walk through the areas in order, read a block at a time:
-// one read for a block of areas, and never more than a block in memory.
+// The records of a walk through the areas, each read as its area comes.
 class AreaRecords {
  public:
   explicit AreaRecords(Channels& channels) : channels_(channels) {}
-  // Record `area` (from 1); areas come in order. Past the end of the file it
-  // is all zero bytes.
+  // Record `area` (from 1). Past the end of the file it is all zero bytes.
   std::string_view record(long area);
-  // The records read at a time: areas 1 to 16, 17 to 32, and so on.
-  static constexpr long kBlock = 16;
 
  private:
   Channels& channels_;
-  std::string block_;
-  long first_ = 0;  // the area of the block's first record; 0 before any
+  std::string record_;
+  long read_ = 0;  // the area of the record read last; 0 before any
 };
 
 }  // namespace listomat

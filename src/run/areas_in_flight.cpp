@@ -16,23 +16,7 @@ AreasInFlight::AreasInFlight(RunState& state)
     : state_(state),
       copies_cdrom_(upper_case_cdrom(state.config.cdrom_directory) != "NONE"),
       records_(state.channels),
-      buffers_(static_cast<std::size_t>(state.areas_ahead) + 1),
       workers_(tuning().ahead ? state.preparing_threads : 0) {}
-
-std::string TextBuffers::take() {
-  const MutexLock lock(mutex_);
-  if (kept_.empty()) return {};
-  std::string text = std::move(kept_.back());
-  kept_.pop_back();
-  return text;
-}
-
-void TextBuffers::give(std::string text) {
-  if (!tuning().text_buffers) return;
-  text.clear();
-  const MutexLock lock(mutex_);
-  if (kept_.size() < most_) kept_.push_back(std::move(text));
-}
 
 AreasInFlight::~AreasInFlight() {
   forget_places();
@@ -173,13 +157,12 @@ void AreasInFlight::start_preparing(AreaInFlight& area) {
   AreaInFlight* const a = &area;
   ListingResort* const resort = state_.resort.get();
   const MasterList* const master = state_.master.get();
-  TextBuffers* const buffers = &buffers_;
-  a->preparing = workers_.run([a, resort, master, buffers] {
+  a->preparing = workers_.run([a, resort, master] {
     a->prepared = resort->prepare(a->area);
     if (!a->prepared->ready) return;
     try {
       // The text is all the turn needs of the listing's bytes.
-      a->master_text = master->text_of(std::move(a->prepared->bytes), buffers->take());
+      a->master_text = master->text_of(std::move(a->prepared->bytes));
     } catch (...) {
       // Made in the turn, which meets whatever this met.
     }

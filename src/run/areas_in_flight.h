@@ -61,24 +61,6 @@ class WriteAhead {
   std::shared_ptr<std::atomic<int>> state_;
 };
 
-// The buffers of master-list texts once written, kept for the next texts:
-// the same few go round between the preparing threads, which make the texts,
-// and the run's thread, which writes them, instead of a new one for each
-// area let go on another thread than made it (whose heaps grow with the
-// night). Used from any thread; `kept_` is guarded by `mutex_`.
-class TextBuffers {
- public:
-  // Keeps up to `most`: one for each text there can be at once.
-  explicit TextBuffers(std::size_t most) : most_(most) {}
-  std::string take() EXCLUDES(mutex_);  // empty, with the storage of one given back
-  void give(std::string text) EXCLUDES(mutex_);
-
- private:
-  const std::size_t most_;
-  Mutex mutex_;
-  std::vector<std::string> kept_ GUARDED_BY(mutex_);
-};
-
 struct AreaInFlight {
   Area area;
   AreaRoute route = AreaRoute::Skip;
@@ -111,10 +93,6 @@ class AreasInFlight {
   // and they are placed anew.
   void forget_places() noexcept;
 
-  // A buffer for a text made in the turn, and one given back once written.
-  std::string buffer() { return buffers_.take(); }
-  void give_back(std::string text) { buffers_.give(std::move(text)); }
-
  private:
   void fill();
   void prepare_ahead();
@@ -128,7 +106,6 @@ class AreasInFlight {
   RunState& state_;
   const bool copies_cdrom_;
   AreaRecords records_;
-  TextBuffers buffers_;
   AreaWorkers workers_;
   std::deque<std::unique_ptr<AreaInFlight>> window_;
   long read_ = 1;  // the next record to read

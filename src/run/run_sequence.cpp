@@ -219,10 +219,9 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   // Places are reckoned from where the master list ends, and given up when a
   // text comes out different: one written ahead is where the list ends now.
   assert(!written_ahead || a.written.at() == state.master->length());
-  std::string text = as_prepared ? std::move(*a.master_text)
-                                 : state.master->text_of(std::move(turn.listing), flight.buffer());
+  const std::string text =
+      as_prepared ? std::move(*a.master_text) : state.master->text_of(std::move(turn.listing));
   state.master->append_area(a.area, text, written_ahead);
-  flight.give_back(std::move(text));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The master list's text of a listing is the same whether the listing is
-// read line by line from a file or taken as it lies from a copy held in
-// memory, whatever bytes it holds.
+// read from a file or from a copy held in memory (as a new listing's bytes
+// are handed to the master list), whatever bytes it holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +27,7 @@ Made lay_out(Channels& ch, bool held, const std::string& bytes, long header_line
     } else {
       ch.open(9, "C:\\A\\SFFILES.BBS", ChannelMode::Read);
     }
-    made.text = MasterList::lay_out_listing(ch, 9, header_lines, "room of an earlier text");
+    made.text = MasterList::lay_out_listing(ch, 9, header_lines);
   } catch (const DosError& e) {
     made.failure = e.describe();
   }

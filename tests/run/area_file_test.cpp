@@ -53,8 +53,8 @@ TEST(AreaFile, CountsWholeRecordsThroughChannel2) {
   }
 }
 
-// A walk reads a block of records at a time: every record is the file's own
-// bytes, across the blocks' edges, and all zero bytes past the file's end.
+// A walk reads every record as the file holds it, whole to its last byte,
+// and all zero bytes past the file's end.
 TEST(AreaFile, AWalkThroughTheRecordsReadsEachAsItLies) {
   MemoryFileSystem fs("C");
   fs.add_directory("C:\\BBS");
