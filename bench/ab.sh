@@ -21,6 +21,13 @@
 # ratios A/B (below 1: A is faster), lo and hi the lowest and highest;
 # a_MB and b_MB, the median peak resident memory.
 #
+# With AB_ONE_PAIRS=N (default 0: none), each place also times A and B on a
+# board of one area of exactly 699 entries (sorted in two chunks and merged),
+# N pairs, each run timed by listomat-peak --seconds from just before it
+# starts the program to its end; there lo and hi are the quartiles of the
+# per-pair ratios, as a few hundred pairs take in their extremes every
+# hiccup of the machine.
+#
 # AB_PLACES ("disk tmpfs"), BENCH_DIR and BENCH_TMPFS as for bench/run.sh.
 set -euo pipefail
 
@@ -28,8 +35,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
-sizes=${AB_SIZES:-1000 3000}
+sizes=${AB_SIZES-1000 3000}  # set empty for none (with AB_ONE_PAIRS)
 pairs=${AB_PAIRS:-5}
+one_pairs=${AB_ONE_PAIRS:-0}
 places=${AB_PLACES:-disk tmpfs}
 a=$build/listomat
 b=${AB_VS:-$a}
@@ -108,6 +116,54 @@ pair_night() {  # NIGHT AREAS BOARD
   rm -rf "$group"
 }
 
+# One timed run of A or B on one area's board: its time in run_seconds.
+one_run() {  # a|b BOARD
+  local which=$1 board=$2 program=$a env=() status=0
+  if [ "$which" = b ]; then
+    program=$b
+    [ -n "$without" ] && env=(LISTOMAT_WITHOUT="$without")
+  fi
+  sync
+  (cd "$board/BBS" && { [ ${#env[@]} -eq 0 ] || export "${env[@]}"; } &&
+    "$peak" --seconds "$work/seconds" "$work/peak" "$program" -q -d "C=$board" LISTOMAT.CFG) \
+    >"$work/out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$work/out"; then
+    log "$which failed on $board (exit status $status):"
+    tail -5 "$work/out" >&2
+    exit 1
+  fi
+  run_seconds=$(cat "$work/seconds")
+}
+
+quartile() {  # Q (0.25 or 0.75)
+  sort -g | awk -v q="$1" '{v[NR] = $1} END {printf "%.3f", v[int((NR - 1) * q) + 1]}'
+}
+
+pair_one_area() {
+  local i t_a t_b group=$work/one
+  mkdir "$group"
+  "$make_board" "$group/board" 1 699 1 --exact >/dev/null
+  : >"$group/ta"; : >"$group/tb"; : >"$group/r"
+  for ((i = 1; i <= one_pairs; ++i)); do
+    rm -rf "$group/a" "$group/b"
+    cp -a "$group/board" "$group/a"
+    cp -a "$group/board" "$group/b"
+    if ((i % 2)); then
+      one_run a "$group/a"; t_a=$run_seconds
+      one_run b "$group/b"; t_b=$run_seconds
+    else
+      one_run b "$group/b"; t_b=$run_seconds
+      one_run a "$group/a"; t_a=$run_seconds
+    fi
+    echo "$t_a" >>"$group/ta"
+    echo "$t_b" >>"$group/tb"
+    awk -v x="$t_a" -v y="$t_b" 'BEGIN {printf "%.6f\n", x / y}' >>"$group/r"
+  done
+  printf '%-6s %6d %8s %8s %6s %6s %6s\n' one 1 "$(median <"$group/ta")" "$(median <"$group/tb")" \
+    "$(median <"$group/r")" "$(quartile 0.25 <"$group/r")" "$(quartile 0.75 <"$group/r")"
+  rm -rf "$group"
+}
+
 for place in $places; do
   case $place in
     disk) parent=${BENCH_DIR:-$root/scratch} ;;
@@ -126,6 +182,7 @@ for place in $places; do
     pair_night later "$areas" "$work/later"
     rm -rf "$work/fresh" "$work/later"
   done
+  [ "$one_pairs" -gt 0 ] && pair_one_area
   rm -rf "$work"
   work=""
 done

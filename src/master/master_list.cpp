@@ -57,11 +57,12 @@ void MasterList::put_line(std::string_view line) {
   length_ += line.size() + 2;
 }
 
-std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines) {
+std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_lines,
+                                        std::size_t most) {
   std::string text;
   // The layout indents continuation pieces: a little more than the listing.
   const std::uint64_t size = ch.length(channel);
-  text.reserve(static_cast<std::size_t>(size + size / 4 + 64));
+  text.reserve(most != 0 ? most : static_cast<std::size_t>(size + size / 4 + 64));
   std::string line;
   for (long i = 1; i <= header_lines && !ch.at_end(channel); ++i) {
     ch.read_line(channel, line);
@@ -76,10 +77,15 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
 }
 
 std::string MasterList::text_of(std::string listing) const {
+  // Each continuation marker becomes at most a line end and the indent: the
+  // text takes the most it can need at once, and is never moved while it is
+  // made. Texts wait for their turns several at a time, so one moved into a
+  // twice as large buffer would cost the run that much more memory.
+  const std::size_t most = laid_out_bound(listing.size(), count_byte(listing, kMarker));
   // Read by the line rules of a file, from the bytes as they are.
   Channels ch(channels_.file_system(), channels_.cwd());
   ch.open_copy(channel::kListing, settings_.path, std::move(listing));
-  std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines);
+  std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines, most);
   ch.close(channel::kListing);
   return text;
 }

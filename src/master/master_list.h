@@ -71,8 +71,9 @@ class MasterList {
 
   // The master list's text for the listing open for reading on `channel`,
   // read to its end: its first `header_lines` lines as they stand, then
-  // each line laid out.
-  static std::string lay_out_listing(Channels& channels, int channel, long header_lines);
+  // each line laid out; `most`, when known, the most bytes it can take.
+  static std::string lay_out_listing(Channels& channels, int channel, long header_lines,
+                                     std::size_t most = 0);
 
  private:
   // Starts the master list, if this run has not yet. Any failure of the
