@@ -159,6 +159,7 @@ pair_one_area() {
     echo "$t_b" >>"$group/tb"
     awk -v x="$t_a" -v y="$t_b" 'BEGIN {printf "%.6f\n", x / y}' >>"$group/r"
   done
+  echo "-- one area of 699 entries, $one_pairs pairs (lo and hi: the quartiles)"
   printf '%-6s %6d %8s %8s %6s %6s %6s\n' one 1 "$(median <"$group/ta")" "$(median <"$group/tb")" \
     "$(median <"$group/r")" "$(quartile 0.25 <"$group/r")" "$(quartile 0.75 <"$group/r")"
   rm -rf "$group"
