@@ -501,29 +501,28 @@ Content Channels::content(int channel) {
   return c.hash ? c.hash->result() : content_of({});
 }
 
-void Channels::skip(int channel, std::uint64_t bytes) {
+template <typename Change>
+void Channels::change_written(int channel, Change change) {
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
   try {
     flush_out(c);
-    c.position += bytes;
-    c.file->seek(c.position);
+    change(c);
     c.on_disk = false;
   } catch (const DosError& e) {
     fail(e, "write " + c.path);
   }
 }
 
+void Channels::skip(int channel, std::uint64_t bytes) {
+  change_written(channel, [bytes](Channel& c) {
+    c.position += bytes;
+    c.file->seek(c.position);
+  });
+}
+
 void Channels::truncate(int channel, std::uint64_t length) {
-  Channel& c = get(channel, "write");
-  check_interrupt("write ", c.path);
-  try {
-    flush_out(c);
-    c.file->truncate(length);
-    c.on_disk = false;
-  } catch (const DosError& e) {
-    fail(e, "write " + c.path);
-  }
+  change_written(channel, [length](Channel& c) { c.file->truncate(length); });
 }
 
 Content Channels::content_of_file(std::string_view path) {

@@ -187,6 +187,10 @@ class Channels {
                     std::size_t record_length, std::string_view temporary);
   void open_file(Channel& c, const std::string& dos);
   void flush_out(Channel& c);
+  // On a channel open for writing, once what waits in its buffer is out:
+  // `change` acts on it, and its file is then no longer on disk as it was.
+  template <typename Change>
+  void change_written(int channel, Change change);
   void check_interrupt(std::string_view operation, const std::string& path) const;
   [[noreturn]] void fail(const DosError& error, const std::string& where);
 
@@ -195,6 +199,20 @@ class Channels {
   std::array<std::unique_ptr<Channel>, 256> channels_;
   std::unique_ptr<char[]> whole_;  // content_of_file's buffer, kept for the next
   bool interrupts_held_ = false;
+};
+
+// Holds a pending interrupt off the channels for as long as it lives.
+class InterruptsHeld {
+ public:
+  explicit InterruptsHeld(Channels& channels) : channels_(channels) {
+    channels_.hold_interrupts(true);
+  }
+  ~InterruptsHeld() { channels_.hold_interrupts(false); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  Channels& channels_;
 };
 
 }  // namespace listomat

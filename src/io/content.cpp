@@ -23,10 +23,6 @@ bool read_hex(std::string_view text, std::uint64_t& value) {
 
 }  // namespace
 
-struct ContentHash::State {
-  XXH3_state_t* xxh;
-};
-
 Content content_of(std::string_view bytes) {
   return from_hash(bytes.size(), XXH3_128bits(bytes.data(), bytes.size()));
 }
@@ -57,25 +53,19 @@ std::optional<Content> parse_content(std::string_view text) {
   return content;
 }
 
-ContentHash::ContentHash() : state_(new State{XXH3_createState()}) {
-  if (state_->xxh == nullptr) {
-    delete state_;
-    throw std::bad_alloc();
-  }
-  XXH3_128bits_reset(state_->xxh);
+ContentHash::ContentHash() : state_(XXH3_createState()) {
+  if (state_ == nullptr) throw std::bad_alloc();
+  XXH3_128bits_reset(state_);
 }
 
-ContentHash::~ContentHash() {
-  XXH3_freeState(state_->xxh);
-  delete state_;
-}
+ContentHash::~ContentHash() { XXH3_freeState(state_); }
 
 void ContentHash::add(const char* bytes, std::size_t n) {
   if (n == 0) return;
-  XXH3_128bits_update(state_->xxh, bytes, n);
+  XXH3_128bits_update(state_, bytes, n);
   size_ += n;
 }
 
-Content ContentHash::result() const { return from_hash(size_, XXH3_128bits_digest(state_->xxh)); }
+Content ContentHash::result() const { return from_hash(size_, XXH3_128bits_digest(state_)); }
 
 }  // namespace listomat

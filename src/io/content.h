@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+struct XXH3_state_s;  // the hash library's own
+
 namespace listomat {
 
 struct Content {
@@ -44,8 +46,7 @@ class ContentHash {
   Content result() const;
 
  private:
-  struct State;
-  State* state_;
+  XXH3_state_s* state_;
   std::uint64_t size_ = 0;
 };
 

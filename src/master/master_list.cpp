@@ -1,24 +1,15 @@
 #include "master/master_list.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
-#include "board/area_names.h"
 #include "board/channel_numbers.h"
 #include "board/listing_format.h"
 #include "board/stop.h"
 #include "board/titles.h"
 #include "io/number_text.h"
-#include "io/tuning.h"
 #include "master/entry_layout.h"
 
 namespace listomat {
-
-namespace {
-
-
-}  // namespace
 
 MasterList::MasterList(Channels& channels, Console& console, ProgressRecord& record,
                        MasterSettings settings)
@@ -174,9 +165,10 @@ void MasterList::drop() noexcept {
   try {
     // Its hidden file gone for good before the slot naming it is let go,
     // an interrupt waiting or not.
-    channels_.hold_interrupts(true);
-    channels_.sync_directory_of(settings_.path);
-    channels_.hold_interrupts(false);
+    {
+      const InterruptsHeld held(channels_);
+      channels_.sync_directory_of(settings_.path);
+    }
     record_.clear(std::exchange(slot_, -1));
   } catch (...) {
     // The slot names a file that is gone: the next run finds nothing to remove.

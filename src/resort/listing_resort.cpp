@@ -194,9 +194,7 @@ ListingResort::Turn ListingResort::take_turn(const Area& area, PreparedListing* 
   if (prepared != nullptr) drop(*prepared);
   swap_in(work, in_progress_);
   SortRound round;
-  sort_until_named(work, round);
-  finish(work, round);
-  return Turn{std::move(round.written), false};
+  return sort_in_turn(work, round);
 }
 
 // The turn of a prepared area: the listing moves aside, and the new listing
@@ -211,16 +209,14 @@ ListingResort::Turn ListingResort::turn_as_prepared(AreaWork& work, PreparedList
     released_.push_back(std::move(p.last_backup));
   }
   SortRound round;
-  if (!(read_content(ch, work.names.backup) == p.read)) {
+  if (!(ch.content_of_file(work.names.backup) == p.read)) {
     // Changed since it was read, an edit in place as much as a new file:
     // sorted again from the file moved, as a run of one area after another
     // sorts it.
     ch.remove(p.temporary);
     p.temporary.clear();
     ch.open(channel::kBackup, work.names.backup, ChannelMode::Read);
-    sort_until_named(work, round);
-    finish(work, round);
-    return Turn{std::move(round.written), false};
+    return sort_in_turn(work, round);
   }
   static_cast<const DeferredLines&>(p.console->display()).show_on(console_);
   round.sorts = 1;
@@ -235,6 +231,12 @@ ListingResort::Turn ListingResort::turn_as_prepared(AreaWork& work, PreparedList
   ch.remove(p.temporary);
   p.temporary.clear();
   sort_again(work, round, naming == Naming::Arrived);
+  return sort_in_turn(work, round);
+}
+
+// With the listing moved aside and open on channel 4: sorted until the new
+// listing takes its name, and the area finished.
+ListingResort::Turn ListingResort::sort_in_turn(AreaWork& work, SortRound& round) {
   sort_until_named(work, round);
   finish(work, round);
   return Turn{std::move(round.written), false};

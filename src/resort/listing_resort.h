@@ -78,6 +78,7 @@ class ListingResort {
 
  private:
   Turn turn_as_prepared(AreaWork& work, PreparedListing& p);
+  Turn sort_in_turn(AreaWork& work, SortRound& round);
   void sort_until_named(AreaWork& work, SortRound& round);
   void sort_again(AreaWork& work, SortRound& round, bool arrived);
   void finish(AreaWork& work, const SortRound& round);

@@ -13,18 +13,6 @@ namespace {
 // many rounds it gives up and leaves the record for the next run.
 constexpr int kMaxRounds = 20;
 
-// Keeps interrupts from stopping the put-back for as long as it runs.
-class InterruptsHeld {
- public:
-  explicit InterruptsHeld(Channels& ch) : ch_(ch) { ch_.hold_interrupts(true); }
-  ~InterruptsHeld() { ch_.hold_interrupts(false); }
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  Channels& ch_;
-};
-
 // What the file under the listing's name is, as far as the slot can tell.
 enum class Found { Sorted, Unmoved, Newcomer, CannotTell };
 
@@ -41,7 +29,7 @@ Found what_listing_is(Channels& ch, const AreaNames& names, const ProgressSlot& 
     case ProgressSlot::Form::Contents:
       break;
   }
-  const Content content = read_content(ch, names.listing);
+  const Content content = ch.content_of_file(names.listing);
   if (slot.sorted && content == *slot.sorted) return Found::Sorted;
   if (slot.listing && content == *slot.listing) return Found::Unmoved;
   return Found::Newcomer;
@@ -64,7 +52,7 @@ Uploads uploads_set_aside(Channels& ch, const AreaNames& names, const ProgressSl
   for (const ProgressSlot::Upload& upload : slot.uploads) {
     const std::string path = names.beside(upload.name);
     if (!ch.exists(path)) continue;  // taken in and removed already
-    (read_content(ch, path) == upload.content ? u.taken : u.left).push_back(path);
+    (ch.content_of_file(path) == upload.content ? u.taken : u.left).push_back(path);
   }
   return u;
 }

@@ -27,8 +27,6 @@ FileInfo look_before_moving(AreaWork& work) {
   return listing;
 }
 
-Content read_content(Channels& ch, const std::string& path) { return ch.content_of_file(path); }
-
 ProgressSlot progress_slot_for(const AreaWork& work, const Content& listing) {
   ProgressSlot slot;
   slot.area = work.area.number;
@@ -97,7 +95,7 @@ void finish_new_listing(Channels& ch, const std::string& bytes, const FileInfo& 
 
 void set_aside_upload(Channels& ch, ProgressRecord& record, int slot_index,
                       const AreaNames& names, ProgressSlot& slot) {
-  const Content content = read_content(ch, names.listing);
+  const Content content = ch.content_of_file(names.listing);
   const std::string name =
       ch.free_hidden_name(names.listing, "up", static_cast<int>(slot.uploads.size()) + 1);
   slot.uploads.push_back({last_component(name), content});
@@ -110,7 +108,7 @@ void swap_in(AreaWork& work, std::optional<AreaInProgress>& in_progress) {
   // The record knows what the listing holds before it may move, and the
   // hidden file before it is made: a run cut off from here on tells the
   // listing from any other file under its name, and removes that file.
-  const Content listing = read_content(work.channels, work.names.listing);
+  const Content listing = work.channels.content_of_file(work.names.listing);
   const std::string temporary = work.channels.free_hidden_name(work.names.listing, "lmtmp");
   in_progress = AreaInProgress{work.names, progress_slot_for(work, listing),
                                work.record.take_slot(), false, before, {}};

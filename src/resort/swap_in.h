@@ -19,9 +19,6 @@ namespace listomat {
 // one host name at most. Returns what the listing is.
 FileInfo look_before_moving(AreaWork& work);
 
-// What the file `path` holds, read whole on its own channel.
-Content read_content(Channels& channels, const std::string& path);
-
 // The record's slot for the area, knowing what its listing holds.
 ProgressSlot progress_slot_for(const AreaWork& work, const Content& listing);
 

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "board/area_record.h"
-#include "io/mutex.h"
 #include "io/file_system.h"
 #include "resort/prepared_listing.h"
 #include "run/area_file.h"
