@@ -53,124 +53,100 @@ for tool in "$a" "$b" "$make_board" "$peak"; do
 done
 export LC_NUMERIC=C
 log() { echo "ab: $*" >&2; }
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
 
 work=""
 trap '[ -n "$work" ] && rm -rf "$work"' EXIT
 
-measure() {  # PEAKFILE COMMAND...
-  local out=$1
-  shift
-  if [ -x /usr/bin/time ]; then /usr/bin/time -f %M -o "$out" "$@"; else "$peak" "$out" "$@"; fi
-}
-
-# One run of PROGRAM (a or b) on BOARD; its time in run_seconds, its peak in
-# run_peak_mb. Fails unless it ends normally.
-run_one() {  # a|b BOARD
-  local which=$1 board=$2 program=$a env=() start end status=0
+# One run of A or B on BOARD, which must end normally: its time in
+# run_seconds, its peak in run_peak_mb. `precise`: timed by listomat-peak
+# itself, from just before it starts the program to its end, for runs of a
+# few milliseconds; else the wall-clock time of the whole process.
+run_one() {  # a|b BOARD [precise]
+  local which=$1 board=$2 precise=${3:-} program=$a env=() start end status=0
   if [ "$which" = b ]; then
     program=$b
     [ -n "$without" ] && env=(LISTOMAT_WITHOUT="$without")
   fi
+  local timed=(measure_peak "$work/peak")
+  [ -n "$precise" ] && timed=("$peak" --seconds "$work/seconds" "$work/peak")
   sync
   start=$EPOCHREALTIME
   (cd "$board/BBS" && { [ ${#env[@]} -eq 0 ] || export "${env[@]}"; } &&
-    measure "$work/peak" "$program" -q -d "C=$board" LISTOMAT.CFG) >"$work/out" 2>&1 ||
-    status=$?
+    "${timed[@]}" "$program" -q -d "C=$board" LISTOMAT.CFG) >"$work/out" 2>&1 || status=$?
   end=$EPOCHREALTIME
   if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$work/out"; then
     log "$which failed on $board (exit status $status):"
     tail -5 "$work/out" >&2
     exit 1
   fi
-  run_seconds=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.6f", e - s}')
+  if [ -n "$precise" ]; then
+    run_seconds=$(cat "$work/seconds")
+  else
+    run_seconds=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.6f", e - s}')
+  fi
   run_peak_mb=$(awk '{printf "%.1f", $1 / 1024}' "$work/peak")
 }
 
-median() {
-  sort -g | awk '{v[NR] = $1} END {if (NR % 2) m = v[(NR + 1) / 2];
-    else m = (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f", m}'
-}
-
-pair_night() {  # NIGHT AREAS BOARD
-  local night=$1 areas=$2 board=$3 i t_a t_b
-  local group=$work/pairs-$night
-  mkdir "$group"
-  for ((i = 1; i <= pairs; ++i)); do cp -a "$board" "$group/a$i"; cp -a "$board" "$group/b$i"; done
-  : >"$group/ta"; : >"$group/tb"; : >"$group/r"; : >"$group/pa"; : >"$group/pb"
-  for ((i = 1; i <= pairs; ++i)); do
-    if ((i % 2)); then
-      run_one a "$group/a$i"; t_a=$run_seconds; echo "$run_peak_mb" >>"$group/pa"
-      run_one b "$group/b$i"; t_b=$run_seconds; echo "$run_peak_mb" >>"$group/pb"
-    else
-      run_one b "$group/b$i"; t_b=$run_seconds; echo "$run_peak_mb" >>"$group/pb"
-      run_one a "$group/a$i"; t_a=$run_seconds; echo "$run_peak_mb" >>"$group/pa"
-    fi
-    echo "$t_a" >>"$group/ta"
-    echo "$t_b" >>"$group/tb"
-    awk -v x="$t_a" -v y="$t_b" 'BEGIN {printf "%.6f\n", x / y}' >>"$group/r"
-    log "$night $areas pair $i: A $t_a s, B $t_b s"
-  done
-  printf '%-6s %6d %8s %8s %6s %6s %6s %6s %6s\n' "$night" "$areas" "$(median <"$group/ta")" \
-    "$(median <"$group/tb")" "$(median <"$group/r")" "$(sort -g "$group/r" | head -1 | cut -c1-5)" \
-    "$(sort -g "$group/r" | tail -1 | cut -c1-5)" "$(median <"$group/pa")" "$(median <"$group/pb")"
-  rm -rf "$group"
-}
-
-# One timed run of A or B on one area's board: its time in run_seconds.
-one_run() {  # a|b BOARD
-  local which=$1 board=$2 program=$a env=() status=0
-  if [ "$which" = b ]; then
-    program=$b
-    [ -n "$without" ] && env=(LISTOMAT_WITHOUT="$without")
+# Pair I: A on BOARD_A and B on BOARD_B, A first in odd pairs and B first in
+# even ones, so a machine speeding up or slowing down favours neither; the
+# times, ratio and peaks go to GROUP's files.
+run_pair() {  # GROUP I BOARD_A BOARD_B [precise]
+  local group=$1 i=$2 t_a t_b p_a p_b
+  if ((i % 2)); then
+    run_one a "$3" "${5:-}"; t_a=$run_seconds; p_a=$run_peak_mb
+    run_one b "$4" "${5:-}"; t_b=$run_seconds; p_b=$run_peak_mb
+  else
+    run_one b "$4" "${5:-}"; t_b=$run_seconds; p_b=$run_peak_mb
+    run_one a "$3" "${5:-}"; t_a=$run_seconds; p_a=$run_peak_mb
   fi
-  sync
-  (cd "$board/BBS" && { [ ${#env[@]} -eq 0 ] || export "${env[@]}"; } &&
-    "$peak" --seconds "$work/seconds" "$work/peak" "$program" -q -d "C=$board" LISTOMAT.CFG) \
-    >"$work/out" 2>&1 || status=$?
-  if [ "$status" -ne 0 ] || ! grep -q "WERE ALL DONE!" "$work/out"; then
-    log "$which failed on $board (exit status $status):"
-    tail -5 "$work/out" >&2
-    exit 1
-  fi
-  run_seconds=$(cat "$work/seconds")
+  echo "$t_a" >>"$group/ta"
+  echo "$t_b" >>"$group/tb"
+  echo "$p_a" >>"$group/pa"
+  echo "$p_b" >>"$group/pb"
+  awk -v x="$t_a" -v y="$t_b" 'BEGIN {printf "%.6f\n", x / y}' >>"$group/r"
+  log "pair $i: A $t_a s, B $t_b s"
 }
 
+three() { awk '{printf "%.3f", $1}'; }
 quartile() {  # Q (0.25 or 0.75)
   sort -g | awk -v q="$1" '{v[NR] = $1} END {printf "%.3f", v[int((NR - 1) * q) + 1]}'
 }
 
+pair_night() {  # NIGHT AREAS BOARD
+  local night=$1 areas=$2 board=$3 i
+  local group=$work/pairs-$night
+  mkdir "$group"
+  for ((i = 1; i <= pairs; ++i)); do cp -a "$board" "$group/a$i"; cp -a "$board" "$group/b$i"; done
+  for ((i = 1; i <= pairs; ++i)); do run_pair "$group" "$i" "$group/a$i" "$group/b$i"; done
+  printf '%-6s %6d %8s %8s %6s %6s %6s %6s %6s\n' "$night" "$areas" \
+    "$(median <"$group/ta" | three)" "$(median <"$group/tb" | three)" \
+    "$(median <"$group/r" | three)" "$(sort -g "$group/r" | head -1 | three)" \
+    "$(sort -g "$group/r" | tail -1 | three)" "$(median <"$group/pa" | awk '{printf "%.1f", $1}')" \
+    "$(median <"$group/pb" | awk '{printf "%.1f", $1}')"
+  rm -rf "$group"
+}
+
 pair_one_area() {
-  local i t_a t_b group=$work/one
+  local i group=$work/one
   mkdir "$group"
   "$make_board" "$group/board" 1 699 1 --exact >/dev/null
-  : >"$group/ta"; : >"$group/tb"; : >"$group/r"
   for ((i = 1; i <= one_pairs; ++i)); do
     rm -rf "$group/a" "$group/b"
     cp -a "$group/board" "$group/a"
     cp -a "$group/board" "$group/b"
-    if ((i % 2)); then
-      one_run a "$group/a"; t_a=$run_seconds
-      one_run b "$group/b"; t_b=$run_seconds
-    else
-      one_run b "$group/b"; t_b=$run_seconds
-      one_run a "$group/a"; t_a=$run_seconds
-    fi
-    echo "$t_a" >>"$group/ta"
-    echo "$t_b" >>"$group/tb"
-    awk -v x="$t_a" -v y="$t_b" 'BEGIN {printf "%.6f\n", x / y}' >>"$group/r"
+    run_pair "$group" "$i" "$group/a" "$group/b" precise
   done
   echo "-- one area of 699 entries, $one_pairs pairs (lo and hi: the quartiles)"
-  printf '%-6s %6d %8s %8s %6s %6s %6s\n' one 1 "$(median <"$group/ta")" "$(median <"$group/tb")" \
-    "$(median <"$group/r")" "$(quartile 0.25 <"$group/r")" "$(quartile 0.75 <"$group/r")"
+  printf '%-6s %6d %8s %8s %6s %6s %6s\n' one 1 "$(median <"$group/ta" | three)" \
+    "$(median <"$group/tb" | three)" "$(median <"$group/r" | three)" \
+    "$(quartile 0.25 <"$group/r")" "$(quartile 0.75 <"$group/r")"
   rm -rf "$group"
 }
 
 for place in $places; do
-  case $place in
-    disk) parent=${BENCH_DIR:-$root/scratch} ;;
-    tmpfs) parent=${BENCH_TMPFS:-/dev/shm} ;;
-    *) log "unknown place $place"; exit 2 ;;
-  esac
+  parent=$(place_dir "$place")
   mkdir -p "$parent"
   work=$(mktemp -d "$parent/ab-XXXX")
   echo "== $place: A $a, B ${AB_VS:-the same}${without:+ without $without}, $pairs pairs"

@@ -108,6 +108,8 @@ fi
 export LC_NUMERIC=C  # EPOCHREALTIME and awk with a decimal point
 
 log() { echo "bench: $*" >&2; }
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
 
 works=()
 made_parents=()
@@ -118,17 +120,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Peak memory: the time program where there is one, else our own wrapper.
-measure_peak() {  # PEAKFILE COMMAND...
-  local out=$1
-  shift
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$out" "$@"
-  else
-    "$peak" "$out" "$@"
-  fi
-}
-
 # Before a timed run: earlier writes go to disk now, not during the run.
 settle() {
   sync
@@ -137,13 +128,6 @@ settle() {
 
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.6f", b - a}'; }
 
-# The median of the numbers on standard input.
-median() {
-  sort -g | awk '{v[NR] = $1} END {
-    if (NR == 0) exit 1
-    if (NR % 2) m = v[(NR + 1) / 2]; else m = (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.6f", m }'
-}
 lowest() { sort -g | head -1; }
 highest() { sort -g | tail -1; }
 
@@ -202,13 +186,6 @@ need_space() {  # DIR KILOBYTES WHAT
 
 kilobytes() { du -sk "$@" | awk '{s += $1} END {print s}'; }
 
-place_dir() {
-  case $1 in
-    disk) echo "${BENCH_DIR:-$root/scratch}" ;;
-    tmpfs) echo "${BENCH_TMPFS:-/dev/shm}" ;;
-    *) log "unknown place $1 (disk or tmpfs)"; exit 2 ;;
-  esac
-}
 
 table_header() {
   printf '%-6s %6s %10s %11s %9s %6s %6s %6s %8s %8s %8s\n' \
