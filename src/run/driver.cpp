@@ -229,7 +229,10 @@ int check_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     const LinePriority priority = status != kExitNormal   ? LinePriority::Error
                                   : tally.outcome.warnings ? LinePriority::Warning
                                                            : LinePriority::Info;
-    console.print(summary_line(counts, tally), priority);
+    const std::string line = summary_line(counts, tally);
+    console.print(line, priority);
+    // A summary log keeps the check's summary too when all is well.
+    if (priority == LinePriority::Info) console.summarise(line, priority);
     if (status == kExitNormal && console.output_failed()) status = kExitOutputFailed;
   } catch (const DosError& error) {
     status = failure_status(error);

@@ -479,6 +479,16 @@ TEST(BoardCheckProgram, ASummaryLogKeepsTheProblemsAndWarnings) {
   EXPECT_EQ(lines[3].rfind("Check: 2 areas", 0), 0u);
   EXPECT_NE(lines[4].find(" LISTOMAT check ends: exit status 255; 1 problem, 1 warning; "),
             std::string::npos);
+
+  // Put right, the board's summary still says what the check found.
+  board.write("FILES/A/SFFILES.BBS", entries(3, 20));
+  board.write("FILES/B/SFFILES.BBS", entries(3, 20));
+  const ProcessResult clean = run_binary(args, board.path() + "/BBS");
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_NE(clean.out.find("\nCheck: 2 areas (2 to re-sort, 0 to copy, 0 to skip), no problems, "
+                           "no warnings: the night would run clean.\n"),
+            std::string::npos)
+      << clean.out;
 }
 
 }  // namespace
