@@ -82,11 +82,11 @@ void ProgressRecord::clear(int slot) {
   const auto at = static_cast<std::size_t>(slot);
   taken_[at] = false;
   // A slot that holds anything begins with its first line, not the padding.
-  if (slots_[at].front() != kCtrlZ && channels_.is_open(channel::kProgress)) {
-    slots_[at] = empty_progress_slot();
+  const bool held = slots_[at].front() != kCtrlZ;
+  slots_[at] = empty_progress_slot();
+  if (held && channels_.is_open(channel::kProgress)) {
     channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], false);
   }
-  slots_[at] = empty_progress_slot();
 }
 
 void ProgressRecord::forget(int slot) {
@@ -104,7 +104,7 @@ std::optional<std::vector<std::pair<int, ProgressSlot>>> ProgressRecord::read_le
   // Every byte, Ctrl-Z padding and all, up to as many slots as a run keeps.
   std::string bytes;
   char buf[4096];
-  while (bytes.size() < 64 * kRecordSlotSize) {
+  while (bytes.size() < kMostRecordSlots * kRecordSlotSize) {
     const std::size_t n = ch.read_raw(channel::kProgress, buf, sizeof buf);
     if (n == 0) break;
     bytes.append(buf, n);

@@ -40,6 +40,9 @@
 namespace listomat {
 
 constexpr std::size_t kRecordSlotSize = 2048;
+// The most slots a record has, and a later run reads: the areas in flight
+// are bounded by it.
+constexpr std::size_t kMostRecordSlots = 64;
 constexpr std::size_t kEarlierSlotSize = 256;  // the two earlier forms
 
 struct ProgressSlot {

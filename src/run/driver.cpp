@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "board/progress_slot.h"
 #include "board/stop.h"
 #include "io/ascii.h"
 #include "io/channels.h"
@@ -163,7 +164,8 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                  const RunOptions& options) {
   Channels channels(fs, cwd);
   RunState state(channels, console);
-  state.areas_ahead = options.areas_ahead;
+  // A slot of the record for each area in flight and one for the master list.
+  state.areas_ahead = std::min(options.areas_ahead, static_cast<int>(kMostRecordSlots) - 2);
   state.preparing_threads = options.preparing_threads;
   RunOutcome ended;
   int status = kExitFailure;
