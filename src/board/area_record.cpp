@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io/number_text.h"
+
 namespace listomat {
 
 namespace {
@@ -27,6 +29,14 @@ std::string area_directory(std::string_view record) {
     directory += static_cast<char>(record_byte(record, kDirectoryTextOffset + i));
   }
   return directory;
+}
+
+std::string area_file_path(std::string_view data_directory) {
+  return std::string(data_directory) + "SFFAREA.DAT";
+}
+
+std::string cdrom_listing_path(std::string_view cdrom_directory, long area) {
+  return std::string(cdrom_directory) + "SFFILES." + number_digits(static_cast<double>(area));
 }
 
 }  // namespace listomat

@@ -24,6 +24,13 @@ std::int16_t access_word(std::string_view record);
 // beyond its end.
 std::string area_directory(std::string_view record);
 
+// The area file in the configuration's data directory (which ends with a
+// backslash or is empty).
+std::string area_file_path(std::string_view data_directory);
+// A CD-ROM area's ready-made listing in the CD-ROM directory: "SFFILES."
+// and the area's number.
+std::string cdrom_listing_path(std::string_view cdrom_directory, long area);
+
 // An area as the steps of the run work on it.
 struct Area {
   long number = 0;

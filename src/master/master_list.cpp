@@ -1,6 +1,7 @@
 #include "master/master_list.h"
 
 #include <utility>
+#include <vector>
 
 #include "board/channel_numbers.h"
 #include "board/listing_format.h"
@@ -34,13 +35,15 @@ void MasterList::start() {
     length_ = 0;
     furthest_ = 0;
     temporary_ = temporary;
-    put_line(spaces(19) + kAttributionLine);
-    put_line(spaces(13) + kVersionLine);
-    put_line("");
+    for (const std::string& line : title_lines()) put_line(line);
     while (!ch.at_end(channel::kMasterHeader)) put_line(ch.read_line(channel::kMasterHeader));
     ch.close(channel::kMasterHeader);
   });
   started_ = true;
+}
+
+std::vector<std::string> MasterList::title_lines() {
+  return {spaces(19) + kAttributionLine, spaces(13) + kVersionLine, ""};
 }
 
 void MasterList::put_line(std::string_view line) {
@@ -126,7 +129,7 @@ void MasterList::copy_cdrom_area(const Area& area) {
   Channels& ch = channels_;
   const std::string digits = number_digits(static_cast<double>(area.number));
   const std::string number = number_text(static_cast<double>(area.number));
-  const std::string path = settings_.cdrom_directory + "SFFILES." + digits;
+  const std::string path = cdrom_listing_path(settings_.cdrom_directory, area.number);
   console_.print("Merging/Sorting CDROM Area:" + number);
 
   // The listing is opened before the master list is started, so a missing

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/area_record.h"
 #include "board/progress_record.h"
@@ -69,6 +70,8 @@ class MasterList {
   // record no longer names it. Never throws.
   void drop() noexcept;
 
+  // The title block the master list starts with, a line each.
+  static std::vector<std::string> title_lines();
   // The master list's text for the listing open for reading on `channel`,
   // read to its end: its first `header_lines` lines as they stand, then
   // each line laid out; `most`, when known, the most bytes it can take.

@@ -7,8 +7,7 @@
 namespace listomat {
 
 long open_area_file(Channels& channels, std::string_view data_directory) {
-  std::string path(data_directory);
-  path += "SFFAREA.DAT";
+  const std::string path = area_file_path(data_directory);
   // A missing area file is never made: an empty one would have the run end
   // as if it had done its work, night after night.
   bool missing = false;

@@ -1,12 +1,11 @@
 #include "run/board_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "board/area_names.h"
 #include "board/channel_numbers.h"
-#include "board/titles.h"
+#include "console/null_display.h"
 #include "io/mutex.h"
 #include "io/number_text.h"
 #include "master/master_list.h"
@@ -22,24 +21,6 @@
 namespace listomat {
 
 namespace {
-
-// A display that shows nothing: what the night's steps print while the
-// check uses them (reading, spilling) stays out of the check's report.
-class NoDisplay final : public Display {
- public:
-  void on_clear(const Screen&) override {}
-  void on_window(const Screen&) override {}
-  void on_locate(const Screen&) override {}
-  void on_print(const Screen&, std::string_view, bool, bool, LinePriority) override {}
-  void bell() override {}
-  void tone(int, int) override {}
-  void pause(int) override {}
-  void begin_report() override {}
-  bool interactive() const override { return false; }
-  void wait_key() override {}
-  void restore() override {}
-  OutputErrors output_errors() const override { return {}; }
-};
 
 // What a stop that the check met would tell the operator, in a few words.
 std::string what_stops(const Stop& stop) {
@@ -93,10 +74,11 @@ std::uint64_t copied_bytes(Channels& ch, int channel) {
   return size;
 }
 
-// The title block at the top of the master list, as its start writes it:
-// the attribution indented 19 columns, the version 13, an empty line.
+// The title block at the top of the master list, as its start writes it.
 std::uint64_t title_bytes() {
-  return 19 + std::strlen(kAttributionLine) + 2 + 13 + std::strlen(kVersionLine) + 2 + 2;
+  std::uint64_t size = 0;
+  for (const std::string& line : MasterList::title_lines()) size += line.size() + 2;
+  return size;
 }
 
 class BoardCheck {
@@ -108,7 +90,7 @@ class BoardCheck {
     if (start()) {
       walk();
       // The night closes the area file at its end.
-      attempt(0, dos(state_.config.data_directory + "SFFAREA.DAT"),
+      attempt(0, dos(area_file_path(state_.config.data_directory)),
               [&] { ch_.close(channel::kAreaFile); });
       check_free_space();
     }
@@ -218,7 +200,7 @@ bool BoardCheck::start() {
   settings_ = resort_settings(state_);
   settings_.write_chunks = false;
   master_ = master_settings(state_);
-  const std::string area_file = state_.config.data_directory + "SFFAREA.DAT";
+  const std::string area_file = area_file_path(state_.config.data_directory);
   if (!attempt(0, dos(area_file), [&] {
         state_.area_count = open_area_file(ch_, state_.config.data_directory);
       })) {
@@ -273,7 +255,7 @@ void BoardCheck::look_at_left_over_record() {
 
 void BoardCheck::walk() {
   AreaRecords records(ch_);
-  const std::string area_file = dos(state_.config.data_directory + "SFFAREA.DAT");
+  const std::string area_file = dos(area_file_path(state_.config.data_directory));
   for (long number = 1; number <= state_.area_count; ++number) {
     std::string_view record;
     if (!attempt(0, area_file, [&] { record = records.record(number); })) return;
@@ -299,7 +281,7 @@ void BoardCheck::walk() {
 // moving, the in-progress record, the new listing beside the old one, the
 // move under the backup policy, and the listing loaded into the entry table.
 void BoardCheck::check_listing(const Area& area) {
-  Console quiet(std::make_unique<NoDisplay>());
+  Console quiet(std::make_unique<NullDisplay>());
   AreaWork work(ch_, quiet, settings_, *state_.record, area, chunk_files_);
   const std::string listing = dos(work.names.listing);
   FileInfo found;
@@ -396,7 +378,7 @@ void BoardCheck::load_as_the_night(AreaWork& work, std::string bytes) {
 void BoardCheck::check_cdrom(const Area& area) {
   if (master_.cdrom_directory == "NONE") return;
   const std::string digits = number_digits(static_cast<double>(area.number));
-  const std::string given = master_.cdrom_directory + "SFFILES." + digits;
+  const std::string given = cdrom_listing_path(master_.cdrom_directory, area.number);
   const std::string path = dos(given);
   const bool opened = attempt(area.number, path, [&] {
     failures_make_stop(StopKind::CdromListing,

@@ -131,7 +131,7 @@ void check_master_list_is_its_own(RunState& state) {
   const Configuration& c = state.config;
   MasterListCheck check(state.channels, c.master_list_path);
   for (const std::string& name :
-       {state.configuration_path, c.data_directory + "SFFAREA.DAT", state.progress_record(),
+       {state.configuration_path, area_file_path(c.data_directory), state.progress_record(),
         state.record->new_record_path(), c.master_header_file, state.chunk_file(1),
         state.chunk_file(2)}) {
     check.run_file(name);
@@ -148,7 +148,7 @@ void check_master_list_is_its_own(RunState& state) {
     writes = true;
     if (check.done()) break;
     if (route == AreaRoute::Cdrom) {
-      check.area_file(cdrom_directory + "SFFILES." + number_digits(static_cast<double>(area)));
+      check.area_file(cdrom_listing_path(cdrom_directory, area));
       continue;
     }
     const AreaNames names(area_directory(record));
@@ -244,7 +244,7 @@ void start_up(RunState& state) {
                                               master_settings(state));
   draw_title_screen(state.console);
   state.area_count = open_area_file(state.channels, state.config.data_directory);
-  state.locks.push_back(take_lock(state.channels, state.config.data_directory + "SFFAREA.DAT"));
+  state.locks.push_back(take_lock(state.channels, area_file_path(state.config.data_directory)));
   check_master_list_is_its_own(state);
   state.resort->recover_interrupted_areas();
 }
