@@ -1,5 +1,6 @@
 #include "board/progress_record.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "board/channel_numbers.h"
@@ -102,13 +103,8 @@ std::optional<std::vector<std::pair<int, ProgressSlot>>> ProgressRecord::read_le
   if (!ch.exists(path_)) return std::nullopt;
   ch.open(channel::kProgress, path_, ChannelMode::Read);
   // Every byte, Ctrl-Z padding and all, up to as many slots as a run keeps.
-  std::string bytes;
-  char buf[4096];
-  while (bytes.size() < kMostRecordSlots * kRecordSlotSize) {
-    const std::size_t n = ch.read_raw(channel::kProgress, buf, sizeof buf);
-    if (n == 0) break;
-    bytes.append(buf, n);
-  }
+  std::string bytes = ch.read_raw_all(channel::kProgress, kMostRecordSlots * kRecordSlotSize);
+  bytes.resize(std::min(bytes.size(), kMostRecordSlots * kRecordSlotSize));
   ch.close(channel::kProgress);
   std::vector<std::pair<int, ProgressSlot>> left;
   for (std::string_view slot : slots_of(bytes)) {

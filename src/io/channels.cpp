@@ -668,6 +668,17 @@ std::size_t Channels::read_raw(int channel, char* buf, std::size_t n) {
   return k;
 }
 
+std::string Channels::read_raw_all(int channel, std::size_t limit) {
+  std::string bytes;
+  char buf[16 * 1024];
+  while (bytes.size() < limit) {
+    const std::size_t n = read_raw(channel, buf, sizeof buf);
+    if (n == 0) break;
+    bytes.append(buf, n);
+  }
+  return bytes;
+}
+
 std::uint64_t Channels::bytes_read(int channel) {
   Channel& c = get(channel, "read");
   return c.fetched;

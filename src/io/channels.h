@@ -133,6 +133,9 @@ class Channels {
   std::uint64_t bytes_read(int channel);
   // Up to n bytes as they lie in the file, Ctrl-Z and all; 0 at its end.
   std::size_t read_raw(int channel, char* buf, std::size_t n);
+  // Every byte left on the channel the same way, Ctrl-Z and all, up to at
+  // least `limit` bytes.
+  std::string read_raw_all(int channel, std::size_t limit = SIZE_MAX);
   void write_line(int channel, std::string_view text);
   void write(int channel, std::string_view text);
   // `bytes` more bytes are in the file already where the channel writes

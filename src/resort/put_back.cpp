@@ -68,9 +68,7 @@ std::string left_alone(const std::vector<std::string>& paths) {
 // A file's bytes as they lie, but for the Ctrl-Z bytes at its very end.
 std::string bytes_of(Channels& ch, const std::string& path) {
   ch.open(channel::kWhole, path, ChannelMode::Read);
-  std::string bytes;
-  char buf[16 * 1024];
-  while (const std::size_t n = ch.read_raw(channel::kWhole, buf, sizeof buf)) bytes.append(buf, n);
+  std::string bytes = ch.read_raw_all(channel::kWhole);
   ch.close(channel::kWhole);
   while (!bytes.empty() && bytes.back() == kCtrlZ) bytes.pop_back();
   return bytes;

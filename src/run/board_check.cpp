@@ -53,16 +53,6 @@ std::size_t line_feeds_alone(std::string_view bytes) {
   return count;
 }
 
-// Every byte of the file open for reading on `channel`, Ctrl-Z and all.
-std::string read_bytes(Channels& ch, int channel) {
-  std::string bytes;
-  std::string buffer(Channels::kBufferSize, '\0');
-  while (const std::size_t n = ch.read_raw(channel, buffer.data(), buffer.size())) {
-    bytes.append(buffer, 0, n);
-  }
-  return bytes;
-}
-
 // The master list's bytes of a CD-ROM listing: its lines but the empty ones.
 std::uint64_t copied_bytes(Channels& ch, int channel) {
   std::uint64_t size = 0;
@@ -296,7 +286,7 @@ void BoardCheck::check_listing(const Area& area) {
   std::string bytes;
   if (!attempt(area.number, listing, [&] {
         ch_.open(channel::kWhole, source, ChannelMode::Read);
-        bytes = read_bytes(ch_, channel::kWhole);
+        bytes = ch_.read_raw_all(channel::kWhole);
         ch_.close(channel::kWhole);
       })) {
     ch_.discard(channel::kWhole);
@@ -390,7 +380,7 @@ void BoardCheck::check_cdrom(const Area& area) {
   if (opened) {
     attempt(area.number, path, [&] {
       failures_make_stop(StopKind::CdromListing, [&] {
-        bytes = read_bytes(ch_, channel::kCdromListing);
+        bytes = ch_.read_raw_all(channel::kCdromListing);
         ch_.open_copy(channel::kWhole, given, bytes);
         room_.master_list(directory_of(dos(master_.path)), copied_bytes(ch_, channel::kWhole));
         ch_.close(channel::kCdromListing);
