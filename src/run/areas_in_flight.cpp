@@ -116,10 +116,7 @@ void AreasInFlight::place(AreaInFlight& area, std::uint64_t at) {
   const MasterList* const master = state_.master.get();
   (void)workers_.run(
       [state, at, text, master] {
-        int placed = WriteAhead::Placed;
-        if (!state->compare_exchange_strong(placed, WriteAhead::Writing)) return;
-        *state = master->write_ahead(at, *text) ? WriteAhead::Done : WriteAhead::Failed;
-        state->notify_all();
+        WriteAhead::write_if_placed(*state, [&] { return master->write_ahead(at, *text); });
       },
       true);
 }

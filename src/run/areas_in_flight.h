@@ -55,6 +55,17 @@ class WriteAhead {
   // Settled and no longer placed.
   void forget() noexcept;
 
+  // What the writing task does with the state it shares: the write
+  // (`write()`, true when the text went out, never throwing) unless it was
+  // called off first; whoever settles it is told how it went.
+  template <typename Write>
+  static void write_if_placed(std::atomic<int>& state, Write write) {
+    int placed = Placed;
+    if (!state.compare_exchange_strong(placed, Writing)) return;
+    state = write() ? Done : Failed;
+    state.notify_all();
+  }
+
  private:
   std::uint64_t at_ = 0;
   std::shared_ptr<std::atomic<int>> state_;

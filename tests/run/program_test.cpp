@@ -241,7 +241,11 @@ TEST(Program, EveryNightBeginsAndEndsInTheLog) {
     EXPECT_EQ(r.out.compare(at + 16, std::strlen(c.ending), c.ending), 0)
         << c.name << "\n" << r.out.substr(at);
     EXPECT_EQ(r.out.back(), '\n') << c.name;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(r.err, "") << c.name;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
+    }
   }
 }
 
@@ -281,7 +285,11 @@ TEST(Program, DriveWhoseDirectoryIsMissingHasNothingOnIt) {
     const ProcessResult r = board.run({"-d", "D=" + board.dir.path() + "/" + c.drive, "listomat.cfg"});
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find(" LISTOMAT 2.0 begins in C:\\BBS\n"), std::string::npos) << c.name;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(r.err, "") << c.name;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
+    }
     EXPECT_EQ(board.dir.read("FILES/A/SFFILES.BBS"), crlf({"H1", "H2", "A", "B"}))
         << c.name << ": the area before the CD-ROM area is sorted";
     EXPECT_EQ(board.dir.read("FILES/C/SFFILES.BBS"),
