@@ -221,10 +221,7 @@ TEST(LiveBoard, RecoveryNeverTakesAnUploadForTheListing) {
     if (what == "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD replace") board.fs.cut_power();
   });
   board.run_through(killing);
-  MemoryFileSystem::Survival as_after_a_kill;
-  as_after_a_kill.others = -1;
-  as_after_a_kill.file_bytes = true;
-  board.fs.restore_power(as_after_a_kill);
+  board.fs.restore_power(MemoryFileSystem::Survival::everything());
   ASSERT_FALSE(board.fs.has(kBig + "SFFILES.BBS"));
   upload(board.fs, kBig, uploads);
 
@@ -241,27 +238,6 @@ TEST(LiveBoard, RecoveryNeverTakesAnUploadForTheListing) {
   EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploads));
 }
 
-// The board killed at the `nth` operation named `at`, just before it or
-// once it has been made (`after`: a failed one does not count), with
-// everything the host had kept, as after a kill.
-void kill_at(MemoryBoard& board, FaultyFileSystem& through, const std::string& at, int nth,
-             bool after) {
-  int seen = 0;
-  const auto hook = [&](long, const std::string& what) {
-    if (what == at && ++seen == nth) board.fs.cut_power();
-  };
-  if (after) {
-    through.set_after_hook(hook);
-  } else {
-    through.set_hook(hook);
-  }
-  board.run_through(through);
-  EXPECT_EQ(seen >= nth, true) << at;
-  MemoryFileSystem::Survival as_after_a_kill;
-  as_after_a_kill.others = -1;
-  as_after_a_kill.file_bytes = true;
-  board.fs.restore_power(as_after_a_kill);
-}
 
 // Two uploads set aside in one area, then the run killed as their files go,
 // or just after the listing that holds them took its name: the record names
@@ -294,7 +270,7 @@ TEST(LiveBoard, UploadsSetAsideGoForGoodWhereverTheRunIsKilled) {
         ++namings;
         if (namings <= 2) upload(board.fs, kSmall, namings == 1 ? first : second);
       });
-      kill_at(board, watching, c.at, c.nth, true);
+      ASSERT_GE(board.run_killed_at(watching, c.at, c.nth, FaultTiming::After), c.nth) << c.at;
       ASSERT_EQ(namings, 3);
       const RunResult next = board.run();
       ASSERT_EQ(next.status, 0) << next.log;
@@ -325,8 +301,8 @@ TEST(LiveBoard, AJoinedListingIsKnownToTheRecordBeforeItTakesItsName) {
       upload(board.fs, kBig, uploaded);
     }
   });
-  kill_at(board, watching, "rename " + kBig + ".~SFFILES.BBS.lmtmp " + kBig + "SFFILES.BBS", 1,
-          true);
+  const std::string naming = "rename " + kBig + ".~SFFILES.BBS.lmtmp " + kBig + "SFFILES.BBS";
+  ASSERT_GE(board.run_killed_at(watching, naming, 1, FaultTiming::After), 1) << naming;
   request_interrupt(0);
   ASSERT_EQ(board.listing(kBig), big_listing() + uploaded);
   const RunResult next = board.run();
@@ -359,7 +335,7 @@ TEST(LiveBoard, AFileOfAnotherUnderAnUploadsNameIsLeftAlone) {
     board.fs.put(theirs, notes);
     FaultyFileSystem watching(board.fs);
     if (c.killed) {
-      kill_at(board, watching, move, 1, true);
+      ASSERT_GE(board.run_killed_at(watching, move, 1, FaultTiming::After), 1) << move;
     } else {
       bool sent = false;
       watching.set_hook([&](long, const std::string& what) {

@@ -186,10 +186,7 @@ TEST(Recovery, RecordIsEmptiedWhenAnAreaIsFinished) {
     if (what == "open " + kDir + "SFFILES.BBS read") board.fs.cut_power();
   });
   board.run_through(killing);
-  MemoryFileSystem::Survival as_after_a_kill;
-  as_after_a_kill.others = -1;
-  as_after_a_kill.file_bytes = true;
-  board.fs.restore_power(as_after_a_kill);
+  board.fs.restore_power(MemoryFileSystem::Survival::everything());
   // The board rewrites the first area's listing as a new file, as an editor does.
   const std::string sorted = board.listing(kDir);
   board.fs.put(kDir + "SFFILES.BBS", sorted);
@@ -216,28 +213,6 @@ std::string clean_sort(const std::string& listing) {
   return b.listing(kDir);
 }
 
-// The board killed at an operation of the night, with everything the host had
-// kept, as after a kill.
-void kill_at(MemoryBoard& board, const std::string& at, FaultTiming when) {
-  FaultyFileSystem killing(board.fs);
-  bool killed = false;
-  const auto hook = [&](long, const std::string& what) {
-    if (killed || what != at) return;
-    killed = true;
-    board.fs.cut_power();
-  };
-  if (when == FaultTiming::Before) {
-    killing.set_hook(hook);
-  } else {
-    killing.set_after_hook(hook);
-  }
-  board.run_through(killing);
-  ASSERT_TRUE(killed) << at;
-  MemoryFileSystem::Survival as_after_a_kill;
-  as_after_a_kill.others = -1;
-  as_after_a_kill.file_bytes = true;
-  board.fs.restore_power(as_after_a_kill);
-}
 
 // A run killed inside an area, then the board changed as hosts and operators
 // change it: copied to another disk, the backup copied over the listing, a
@@ -276,7 +251,8 @@ TEST(Recovery, TheRecordKnowsTheFilesByWhatTheyHoldWhateverTheirNumbers) {
       board.add_area(0, "C:\\FIRST\\", crlf({"H1", "H2", "Z.ZIP", "Y.ZIP"}));
       board.add_area(0, kDir, original);
       board.prepare();
-      kill_at(board, c.at, c.when);
+      FaultyFileSystem killing(board.fs);
+      ASSERT_GE(board.run_killed_at(killing, c.at, 1, c.when), 1) << c.at;
       ASSERT_TRUE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
       switch (c.change) {
         case Copied:
@@ -392,10 +368,7 @@ TEST(Recovery, TwoAreasOnOneDirectoryAreNeverInFlightTogether) {
       if (at == n) board.fs.cut_power();
     });
     board.run_through(killing);
-    MemoryFileSystem::Survival as_after_a_kill;
-    as_after_a_kill.others = -1;
-    as_after_a_kill.file_bytes = true;
-    board.fs.restore_power(as_after_a_kill);
+    board.fs.restore_power(MemoryFileSystem::Survival::everything());
     const RunResult next = board.run();
     const std::set<std::string> files = board.fs.files();
     const bool hidden_left = std::any_of(files.begin(), files.end(), [](const std::string& f) {

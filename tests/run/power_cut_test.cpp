@@ -146,10 +146,7 @@ std::unique_ptr<MemoryFileSystem> recovery_night() {
   });
   run_night(killing);
   EXPECT_TRUE(killed);
-  MemoryFileSystem::Survival as_after_a_kill;
-  as_after_a_kill.others = -1;
-  as_after_a_kill.file_bytes = true;
-  fs->restore_power(as_after_a_kill);
+  fs->restore_power(MemoryFileSystem::Survival::everything());
   EXPECT_TRUE(fs->has("C:\\BBS\\LISTOMAT.RUN"));
   return fs;
 }

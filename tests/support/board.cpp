@@ -109,6 +109,22 @@ RunResult MemoryBoard::run_through(FileSystem& through) {
   return run_in_memory(through, "\\BBS", "listomat.cfg", options);
 }
 
+int MemoryBoard::run_killed_at(FaultyFileSystem& through, const std::string& at, int nth,
+                               FaultTiming when) {
+  int seen = 0;
+  const auto hook = [&](long, const std::string& what) {
+    if (what == at && ++seen == nth) fs.cut_power();
+  };
+  if (when == FaultTiming::Before) {
+    through.set_hook(hook);
+  } else {
+    through.set_after_hook(hook);
+  }
+  run_through(through);
+  fs.restore_power(MemoryFileSystem::Survival::everything());
+  return seen;
+}
+
 namespace {
 
 std::string slurp(const std::string& path) {

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "run/driver.h"
+#include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_display.h"
 
@@ -86,6 +87,11 @@ struct MemoryBoard {
   // The same, with every file operation going through `through` (which
   // wraps `fs`).
   RunResult run_through(FileSystem& through);
+  // Runs through `through`, killed at the `nth` operation named `at`: just
+  // before it, or once it has been made (a failed one does not count); then
+  // the host keeps everything, as after a kill. The number of such
+  // operations the run reached.
+  int run_killed_at(FaultyFileSystem& through, const std::string& at, int nth, FaultTiming when);
   void prepare();
   // Writes the configuration and area file, then checks the board from C:\BBS.
   RunResult check(const CheckHost& host = {});

@@ -97,6 +97,13 @@ class MemoryFileSystem : public FileSystem {
     // the oldest first: by directory, else `others` (-1 for all of them).
     std::map<std::string, long> kept_name_changes;
     long others = 0;
+    // Everything reaches the disk, as after a kill: the host kept it all.
+    static Survival everything() {
+      Survival all;
+      all.file_bytes = true;
+      all.others = -1;
+      return all;
+    }
   };
   // Ends a cut (or makes one now): the run's view becomes what the disk
   // holds, as chosen by `survival`, and the power is back.

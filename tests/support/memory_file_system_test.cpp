@@ -200,9 +200,8 @@ TEST(MemoryPowerCut, KeepsWhatWasFlushedAndChosenOfTheRest) {
     const char* listing;
     const char* backup;
   };
-  MemoryFileSystem::Survival nothing, everything, first_change, bytes_only;
-  everything.others = -1;
-  everything.file_bytes = true;
+  MemoryFileSystem::Survival nothing, first_change, bytes_only;
+  const MemoryFileSystem::Survival everything = MemoryFileSystem::Survival::everything();
   first_change.kept_name_changes["C:\\FILES"] = 1;
   bytes_only.file_bytes = true;
   const Case cases[] = {
