@@ -273,8 +273,13 @@ TEST(ChannelWrite, AHiddenNameTakenByAnotherFileIsNeverUsed) {
   EXPECT_EQ(f.fs.files(), (std::set<std::string>{"C:\\BBS\\NEW.TXT", theirs}));
   // Ten taken in a row: the run names the last one it tried.
   for (int k = 1; k <= 9; ++k) f.fs.put(theirs + std::to_string(k), "theirs too");
-  EXPECT_EQ(failure_of([&] { (void)ch.free_hidden_name("NEW.TXT", "lmtmp"); }),
-            DosFailure::FileAlreadyExists);
+  try {
+    (void)ch.free_hidden_name("NEW.TXT", "lmtmp");
+    ADD_FAILURE() << "a name was taken over";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.failure(), DosFailure::FileAlreadyExists);
+    EXPECT_NE(e.describe().find(".~NEW.TXT.lmtmp9"), std::string::npos) << e.describe();
+  }
 }
 
 TEST(ChannelFiles, OpenFilesAreKnownByTheHostFileNotByTheirNames) {

@@ -356,7 +356,19 @@ TEST(Recovery, TwoAreasOnOneDirectoryAreNeverInFlightTogether) {
   MemoryBoard reference;
   make(reference);
   FaultyFileSystem counting(reference.fs);
+  // At no operation does the record name both paths' areas at once.
+  long together = 0;
+  counting.set_hook([&](long, const std::string&) {
+    const auto record = reference.fs.on_disk("C:\\BBS\\LISTOMAT.RUN");
+    int named = 0;
+    for (std::size_t at = 0; record && at < record->size(); at += kRecordSlotSize) {
+      const auto slot = parse_progress_slot(record->substr(at, kRecordSlotSize));
+      if (slot && (slot->directory == kDir || slot->directory == "C:\\ALIAS\\")) ++named;
+    }
+    together += named > 1;
+  });
   ASSERT_EQ(reference.run_through(counting).status, 0);
+  EXPECT_EQ(together, 0) << "operations with both areas of the directory in flight";
   const long operations = counting.operations();
   const std::string sorted = reference.listing(kDir);
   long failures = 0;

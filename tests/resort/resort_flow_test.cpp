@@ -531,8 +531,5 @@ TEST(ResortFlow, NoEntryIsLostWhateverFileOperationFails) {
   }
 }
 
-// The master-list texts' rooms go round: a text taken is always empty, a
-// room given back is used again, and only a few are ever kept.
-
 }  // namespace
 }  // namespace listomat::test

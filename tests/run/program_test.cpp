@@ -130,7 +130,9 @@ TEST(Program, CurrentDirectoryOutsideEveryDriveOrNotAnEightThreeName) {
   board.write("Long Name Dir/x", "");
   ProcessResult r = run_binary({"-d", "C=" + board.path(), "x.cfg"}, board.path() + "/Long Name Dir");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("listomat: the current directory ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "listomat: the current directory " + board.path() +
+                       "/Long Name Dir holds 'Long Name Dir', which is not a DOS 8.3 name, below "
+                       "drive C:\nTry 'listomat --help' for more information.\n");
   EXPECT_EQ(r.out, "") << "no night begins";
 
   // Outside every drive: the root of the lowest drive letter.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/dos_error.h"
 #include "support/memory_file_system.h"
 
 namespace listomat {
@@ -25,9 +26,16 @@ TEST(ReadOnlyFileSystem, ReadsAndLocksPassAndEveryChangeIsRefused) {
   EXPECT_EQ(check.open("C:\\FILES\\SFFILES.BBS", OpenMode::Read)->read(buf, sizeof buf), 7u);
   EXPECT_EQ(std::string(buf, 7), "listing");
   EXPECT_TRUE(check.stat("C:\\FILES\\AREA.DAT").exists);
-  EXPECT_NE(check.lock("C:\\FILES"), nullptr);
+  {
+    // The check's lock is the board's: another run is kept out while it is held.
+    const std::unique_ptr<Lock> held = check.lock("C:\\FILES");
+    EXPECT_THROW(board.lock("C:\\FILES"), DosError);
+  }
+  EXPECT_NE(board.lock("C:\\FILES"), nullptr) << "the lock goes with its holder";
 
   const std::unique_ptr<File> records = check.open("C:\\FILES\\AREA.DAT", OpenMode::Record);
+  EXPECT_EQ(records->read_at(0, buf, 7), 7u);
+  EXPECT_EQ(std::string(buf, 7), "records");
   const struct {
     const char* name;
     std::function<void()> change;
@@ -42,6 +50,7 @@ TEST(ReadOnlyFileSystem, ReadsAndLocksPassAndEveryChangeIsRefused) {
       {"write", [&] { records->write("X", 1); }},
       {"cut", [&] { records->truncate(0); }},
       {"flush a file", [&] { records->sync(); }},
+      {"flush a file's data", [&] { records->sync_data(); }},
       {"take an owner", [&] { records->take_attributes(FileInfo{}); }},
   };
   for (const auto& c : cases) {

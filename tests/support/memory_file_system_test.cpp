@@ -189,6 +189,39 @@ TEST_F(MemoryFileSystemTest, RenameRemoveAndHardLinks) {
   EXPECT_TRUE(fs.exists("D:\\"));
 }
 
+// What the board's host does that tests stand in for: a directory reached by
+// another path, a file written over in place, the board copied elsewhere, a
+// freed number handed out again; and a file's count of names.
+TEST_F(MemoryFileSystemTest, WhatTheHostDoesToTheBoard) {
+  const FileInfo listing = fs.stat("C:\\FILES\\SFFILES.BBS");
+  EXPECT_EQ(listing.links, 1u);
+
+  fs.add_alias("C:\\ALIAS", "C:\\FILES");
+  const FileInfo through = fs.stat("C:\\ALIAS\\SFFILES.BBS");
+  EXPECT_EQ(through.id, listing.id) << "the alias reaches the same file";
+  EXPECT_EQ(fs.stat("C:\\ALIAS\\").id, fs.stat("C:\\FILES\\").id) << "and the same directory";
+  EXPECT_TRUE(same_file(through, listing));
+
+  fs.overwrite("C:\\FILES\\SFFILES.BBS", "new bytes");
+  EXPECT_EQ(fs.get("C:\\ALIAS\\SFFILES.BBS"), "new bytes");
+  EXPECT_EQ(fs.stat("C:\\FILES\\SFFILES.BBS").id, listing.id) << "written in place";
+
+  fs.link("C:\\FILES\\SFFILES.BBS", "C:\\FILES\\TWO");
+  EXPECT_EQ(fs.stat("C:\\FILES\\SFFILES.BBS").links, 2u);
+
+  const FileId directory = fs.stat("C:\\FILES\\").id;
+  fs.renumber();
+  EXPECT_NE(fs.stat("C:\\FILES\\SFFILES.BBS").id, listing.id) << "a copy's numbers are new";
+  EXPECT_NE(fs.stat("C:\\FILES\\").id, directory);
+  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "new bytes");
+  EXPECT_EQ(fs.stat("C:\\FILES\\TWO").id, fs.stat("C:\\FILES\\SFFILES.BBS").id)
+      << "two names of one file stay one file";
+
+  fs.put("C:\\FILES\\UPLOAD", "an upload");
+  fs.give_number("C:\\FILES\\UPLOAD", listing.id);
+  EXPECT_EQ(fs.stat("C:\\FILES\\UPLOAD").id, listing.id);
+}
+
 // What a power cut leaves: only what was flushed, and of the changes of names
 // not flushed, as many as the cut keeps, the oldest first.
 TEST(MemoryPowerCut, KeepsWhatWasFlushedAndChosenOfTheRest) {
