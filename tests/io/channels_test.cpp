@@ -6,12 +6,23 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 
 namespace listomat {
 namespace {
+
+// The failure an action ends with; nothing when it ends normally.
+std::optional<DosFailure> failure_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DosError& e) {
+    return e.failure();
+  }
+  return std::nullopt;
+}
 
 struct Fixture {
   Fixture() {
@@ -251,14 +262,6 @@ TEST(ChannelWrite, AHiddenNameTakenByAnotherFileIsNeverUsed) {
   const std::string theirs = "C:\\BBS\\.~NEW.TXT.lmtmp";
   f.fs.put(theirs, "an operator's file");
   Channels ch(f.fs, f.cwd);
-  const auto failure_of = [](const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const DosError& e) {
-      return e.failure();
-    }
-    return DosFailure::Overflow;
-  };
   EXPECT_EQ(failure_of([&] { ch.open(3, "NEW.TXT", ChannelMode::Write); }),
             DosFailure::FileAlreadyExists);
   EXPECT_EQ(failure_of([&] { ch.open(5, theirs, ChannelMode::Scratch); }),
@@ -288,14 +291,6 @@ TEST(ChannelFiles, OpenFilesAreKnownByTheHostFileNotByTheirNames) {
   f.fs.link("C:\\BBS\\ONE.TXT", "C:\\BBS\\TWO.TXT");
   f.fs.add_directory("C:\\BBS\\DIR");
   Channels ch(f.fs, f.cwd);
-  auto failure_of = [](const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const DosError& e) {
-      return e.failure();
-    }
-    return DosFailure::Overflow;
-  };
   ch.open(10, "ONE.TXT", ChannelMode::Append);
   EXPECT_EQ(failure_of([&] { ch.open(9, "TWO.TXT", ChannelMode::Read); }),
             DosFailure::FileAlreadyOpen);
