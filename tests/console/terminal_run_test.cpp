@@ -68,30 +68,46 @@ void write_failing_board(test::TempDir& board) {
   board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
 }
 
-// Starts the built program on `board` with TERM `term` (null: not set) and
-// locale `locale`: its standard output on the terminal, errors to the file
-// err in the board, and input from /dev/null; or, with `keys`, input from
-// the terminal too, which is then the controlling terminal of a session of
-// the program's own, as a shell's terminal is (a resize sends it SIGWINCH).
-// The program's id, or -1.
+// Where the program's input comes from: nothing (/dev/null); the terminal,
+// which is not the program's controlling terminal; or the terminal as the
+// controlling terminal of a session of the program's own, as a shell's
+// terminal is (a resize sends it SIGWINCH, and keys reach it).
+enum class Input { Nothing, Terminal, Keys };
+
+// Starts the built program on `board` with TERM `term` (null: not set),
+// locale `locale` and the command-line options `options`: its standard
+// output on the terminal, errors to the file err in the board, and input as
+// `input` says. The program's id, or -1.
 pid_t start_program(const test::TempDir& board, const Pty& pty, const char* term,
-                    const char* locale, bool keys) {
+                    const char* locale, Input input,
+                    const std::vector<std::string>& options = {"-q"}) {
   const std::string err_file = board.path() + "/err";
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  if (keys) {
-    posix_spawn_file_actions_addopen(&files, 0, pty.name.c_str(), O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&files, 0, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+  switch (input) {
+    case Input::Keys:
+      posix_spawn_file_actions_addopen(&files, 0, pty.name.c_str(), O_RDWR, 0);
+      posix_spawn_file_actions_adddup2(&files, 0, 1);
+      break;
+    case Input::Terminal:
+      posix_spawn_file_actions_addopen(&files, 0, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+      posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+      break;
+    case Input::Nothing:
+      posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
+      break;
   }
   posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0644);
   posix_spawn_file_actions_addchdir_np(&files, (board.path() + "/BBS").c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  if (keys) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  std::vector<std::string> words{LISTOMAT_BINARY, "-q", "-d", "C=" + board.path(), "listomat.cfg"};
+  if (input == Input::Keys) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::vector<std::string> words{LISTOMAT_BINARY};
+  words.insert(words.end(), options.begin(), options.end());
+  for (const std::string& w : {std::string("-d"), "C=" + board.path(), std::string("listomat.cfg")}) {
+    words.push_back(w);
+  }
   std::vector<std::string> environment{std::string("LC_ALL=") + locale};
   if (term != nullptr) environment.push_back(std::string("TERM=") + term);
   std::vector<char*> argv, envp;
@@ -138,7 +154,7 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
     write_failing_board(board);
     Pty pty(c.rows, c.columns);
     if (!pty.made()) GTEST_SKIP() << pty.why_not;
-    const pid_t pid = start_program(board, pty, c.term, c.locale, false);
+    const pid_t pid = start_program(board, pty, c.term, c.locale, Input::Nothing);
     ASSERT_GT(pid, 0);
     std::string out;
     int status = 0;
@@ -171,30 +187,12 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
 // lines, with no screen drawn and the terminal's modes left as they were.
 TEST(ProgramOnATerminal, ACheckPrintsPlainLines) {
   test::TempDir board;
-  board.write("BBS/LISTOMAT.CFG", test::ConfigItems{}.text());
-  board.write("BBS/HEADER.TXT", "Header\r\n");
-  board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\NOWHERE\\"));
+  write_failing_board(board);
   Pty pty(25, 80);
   if (!pty.made()) GTEST_SKIP() << pty.why_not;
   const termios before = pty.modes();
-  const std::string err_file = board.path() + "/err";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, pty.name.c_str(), O_RDWR | O_NOCTTY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0644);
-  posix_spawn_file_actions_addchdir_np(&files, (board.path() + "/BBS").c_str());
-  std::vector<std::string> words{LISTOMAT_BINARY, "--check", "-d", "C=" + board.path(),
-                                 "listomat.cfg"};
-  std::vector<std::string> environment{"LC_ALL=C.UTF-8", "TERM=xterm"};
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  for (std::string& e : environment) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&files);
+  const pid_t pid = start_program(board, pty, "xterm", "C.UTF-8", Input::Terminal, {"--check"});
+  ASSERT_GT(pid, 0);
   std::string out;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
@@ -561,7 +559,7 @@ TEST(ProgramOnATerminal, AResizeWhileTheFailureReportWaitsForAKey) {
     write_failing_board(board);
     Pty pty(25, 80);
     if (!pty.made()) GTEST_SKIP() << pty.why_not;
-    Child child(start_program(board, pty, "xterm", "C.UTF-8", true));
+    Child child(start_program(board, pty, "xterm", "C.UTF-8", Input::Keys));
     ASSERT_GT(child.pid, 0);
     std::string out;
     ASSERT_TRUE(eventually([&] {
