@@ -30,7 +30,7 @@ std::string command_argument(const std::string& tail) {
 // At a stop or a failure: the area in progress is put back, the master list
 // being written goes, and a record left with nothing in it goes.
 void let_go_of_areas(RunState& state) {
-  if (state.resort) state.resort->put_back_area_in_progress();
+  if (state.resort && state.cut_short) state.resort->put_back(*state.cut_short);
   if (state.master) state.master->drop();
   if (state.record) state.record->remove_if_done();
 }
