@@ -168,6 +168,13 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
   AreaWork work(channels_, console_, settings_, a.area, chunk_files_);
   const bool prepared = a.ready;
   if (prepared) {
+    // What the naming will touch is looked at again, as the steps look at
+    // it: a backup that is no longer a plain file, or one the policy NO
+    // keeps, stops the turn before anything is named.
+    look_before_sorting(work);
+    if (settings_.keep_old_backups && channels_.exists(work.names.backup)) {
+      throw Stop(StopKind::BackupExists);
+    }
     static_cast<const DeferredLines&>(a.lines->display()).show_on(console_);
   } else {
     drop(a);
@@ -202,25 +209,25 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
   return Turn{std::move(named.listing), prepared && named.rounds == 1, taken};
 }
 
-void ListingResort::put_back(AreaListing& a) noexcept {
+Settled ListingResort::put_back(AreaListing& a) noexcept {
   a.last_backup.reset();
   if (a.slot_index < 0) {
+    // Nothing of it was made yet: the listing is as it was.
     for (int c : channel::kAreaChannels) channels_.discard(c);
     remove_area_temporaries(channels_, a.area.directory, settle_);
-    return;
+    Settled untouched{true, false, {}, {}};
+    try {
+      untouched.line = channels_.normalise(a.names.listing) + " is whole.";
+    } catch (...) {
+    }
+    return untouched;
   }
-  const Settled settled = settle_area(channels_, console_, record_, a.slot_index, a.slot, settle_);
+  Settled settled = settle_area(channels_, console_, record_, a.slot_index, a.slot, settle_);
   if (settled.whole) {
     record_.forget(a.slot_index);
     a.slot_index = -1;
   }
-  // A listing the new one never replaced needs no word.
-  if (settled.acted) {
-    try {
-      console_.warn(settled.line);
-    } catch (...) {
-    }
-  }
+  return settled;
 }
 
 std::optional<FileId> ListingResort::listing_directory(const Area& area) noexcept {

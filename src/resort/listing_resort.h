@@ -59,9 +59,9 @@ class ListingResort {
   Turn take_turn(AreaListing& area);
 
   // At a stop, for the area whose turn it cut short: makes the area whole
-  // (settle.h) and says what became of it when that took anything. Never
-  // throws.
-  void put_back(AreaListing& area) noexcept;
+  // (settle.h) and returns what became of it, a line worth printing when it
+  // took anything (`acted`). Never throws.
+  Settled put_back(AreaListing& area) noexcept;
 
   // Where the area's listing lies: its directory as the host knows it, or
   // nothing when it cannot be found now (its turn meets what is wrong).

@@ -38,6 +38,7 @@ class Rounds {
 
  private:
   std::string take_name();
+  std::string read_back(const std::string& back);
   void add_unsorted(std::string came);
   void make_backup();
   void forget(const std::string& path);
@@ -55,7 +56,7 @@ Named Rounds::run() {
     const std::string back = take_name();
     ++named_.rounds;
     if (first_back_is_old && round == 1) old = back;
-    std::string came = bytes_of(ch_, back);
+    std::string came = read_back(back);
     if (content_of(came) == expected) {
       if (back != old) forget(back);
       break;
@@ -127,6 +128,16 @@ std::string Rounds::take_name() {
   return kept;
 }
 
+// What came back, read whole: a failure names the listing it was.
+std::string Rounds::read_back(const std::string& back) {
+  try {
+    return bytes_of(ch_, back);
+  } catch (const DosError& e) {
+    throw DosError(e.failure(), "read " + ch_.normalise(job_.names.listing) +
+                                    " as it came back under " + last_component(back));
+  }
+}
+
 // A board that kept writing: what it wrote last goes at the listing's end,
 // entry by entry as it adds its uploads, for the next night to sort.
 void Rounds::add_unsorted(std::string came) {
@@ -178,21 +189,33 @@ Named name_in_place_of(NamingJob& job, std::string under, std::string next,
 
 void make_backup(Channels& ch, Console& console, const AreaNames& names, const std::string& old,
                  bool keep_old) {
-  const FileInfo from = ch.stat(old);
-  const FileInfo to = ch.stat(names.backup);
-  // A backup that is one file with it already (a hard link): one name goes.
-  if (from.exists && to.exists && same_file(from, to)) {
-    ch.remove(old);
-    return;
-  }
   try {
-    ch.rename(old, names.backup, keep_old ? Replace::No : Replace::Yes, Channels::Flush::Later);
+    const FileInfo from = ch.stat(old);
+    const FileInfo to = ch.stat(names.backup);
+    // A backup that is one file with it already (a hard link): one name goes.
+    if (from.exists && to.exists && same_file(from, to)) {
+      ch.remove(old);
+      return;
+    }
+    try {
+      ch.rename(old, names.backup, keep_old ? Replace::No : Replace::Yes, Channels::Flush::Later);
+    } catch (const DosError& e) {
+      if (!keep_old || e.failure() != DosFailure::FileAlreadyExists ||
+          e.effect_may_have_happened()) {
+        throw;
+      }
+      const std::string aside = ch.free_hidden_name(names.backup, "kept", 1);
+      ch.rename(old, aside, Replace::No, Channels::Flush::Later);
+      console.warn(ch.normalise(names.backup) + " appeared during the run: the listing as it " +
+                   "was is kept as " + aside + ".");
+    }
   } catch (const DosError& e) {
-    if (e.failure() != DosFailure::FileAlreadyExists || e.effect_may_have_happened()) throw;
-    const std::string aside = ch.free_hidden_name(names.backup, "kept", 1);
-    ch.rename(old, aside, Replace::No, Channels::Flush::Later);
-    console.warn(ch.normalise(names.backup) + " appeared during the run: the listing as it was " +
-                 "is kept as " + aside + ".");
+    if (e.failure() == DosFailure::Interrupted) throw;
+    // The step the board sees: the listing as it was becomes the backup.
+    const std::string where =
+        "rename " + ch.normalise(names.listing) + " to " + ch.normalise(names.backup);
+    if (e.effect_may_have_happened()) throw DosError::after_effect(e.failure(), where);
+    throw DosError(e.failure(), where);
   }
 }
 

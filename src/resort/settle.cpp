@@ -60,10 +60,14 @@ Plan plan_in_place(const ProgressSlot& slot, const Look& look) {
   Plan p;
   const bool named = look.listing && grown_from(*look.listing, *slot.sorted);
   const Held* sorted = nullptr;
+  // A listing sorted already holds what its new listing holds: whether or
+  // not the new one took the name, a hidden file holding it is one more copy.
+  const bool sorted_already = *slot.listing == *slot.sorted;
   for (const Held& held : look.hidden) {
     const bool is_sorted = content_of(held.bytes) == *slot.sorted;
     // Once the new listing has the name, a hidden file holds what came back.
-    if (named || (!is_sorted && grown_from(held.bytes, *slot.listing))) {
+    if ((named && !(is_sorted && sorted_already)) ||
+        (!is_sorted && grown_from(held.bytes, *slot.listing))) {
       p.take.push_back(&held);
       if (!slot.taking_in && p.backup == nullptr) p.backup = &held;
     } else if (is_sorted) {
@@ -209,8 +213,16 @@ Settled Settling::in_place(const Look& look) {
   }
   std::vector<std::string> kept;
   if (p.backup != nullptr && p.backup != p.restore) {
-    make_backup(ch_, console_, names_, p.backup->path, settings_.keep_old_backups);
-    kept.push_back(p.backup->path);
+    // Its entries are all in the listing now: where it cannot become the
+    // backup, it goes with the rest.
+    try {
+      make_backup(ch_, console_, names_, p.backup->path, settings_.keep_old_backups);
+      kept.push_back(p.backup->path);
+    } catch (const DosError& e) {
+      if (e.failure() == DosFailure::Interrupted) throw;
+      s.acted = true;
+      s.line += " " + ch_.normalise(names_.backup) + " stays as it was (" + e.describe() + ").";
+    }
   }
   if (p.restore != nullptr) kept.push_back(p.restore->path);
   remove_the_rest(kept);
