@@ -2,7 +2,7 @@
 
 namespace listomat {
 
-FileInfo look_before_sorting(AreaWork& work) {
+ListingLook look_before_sorting(AreaWork& work) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
   // Everything the naming will touch is checked first, so a listing that is
@@ -10,18 +10,18 @@ FileInfo look_before_sorting(AreaWork& work) {
   // before anything in the area is made.
   const std::string naming = "rename " + ch.normalise(names.listing) + " to " +
                              ch.normalise(names.backup);
-  FileInfo listing;
+  ListingLook look;
   try {
-    listing = ch.file_system().stat(ch.normalise(names.listing));
-    if (!listing.exists) throw DosError(DosFailure::FileNotFound);
-    if (!listing.regular) throw DosError(DosFailure::AccessError);
-    const FileInfo backup = ch.file_system().stat(ch.normalise(names.backup));
-    if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError);
+    look.listing = ch.file_system().stat(ch.normalise(names.listing));
+    if (!look.listing.exists) throw DosError(DosFailure::FileNotFound);
+    if (!look.listing.regular) throw DosError(DosFailure::AccessError);
+    look.backup = ch.file_system().stat(ch.normalise(names.backup));
+    if (look.backup.exists && !look.backup.regular) throw DosError(DosFailure::AccessError);
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
     throw DosError(error.failure(), naming);
   }
-  return listing;
+  return look;
 }
 
 }  // namespace listomat

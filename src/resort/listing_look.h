@@ -8,8 +8,12 @@
 
 namespace listomat {
 
-// Returns what the listing is. A failure names the naming the night makes,
-// as the board reads it: the listing renamed to its backup.
-FileInfo look_before_sorting(AreaWork& work);
+struct ListingLook {
+  FileInfo listing;
+  FileInfo backup;
+};
+// Returns what the listing and its backup are. A failure names the naming
+// the night makes, as the board reads it: the listing renamed to its backup.
+ListingLook look_before_sorting(AreaWork& work);
 
 }  // namespace listomat

@@ -81,8 +81,9 @@ void ListingResort::release_backups() noexcept {
 void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
-  a.listing = look_before_sorting(work);
-  if (settings_.keep_old_backups && ch.exists(names.backup)) throw Stop(StopKind::BackupExists);
+  const ListingLook look = look_before_sorting(work);
+  if (settings_.keep_old_backups && look.backup.exists) throw Stop(StopKind::BackupExists);
+  a.listing = look.listing;
   work.console.print("Renaming " + names.listing + " to " + names.backup + ".");
   // A new listing is about as long as the one it is made from: its bytes
   // take their space in one piece, not by doubling as they grow.
@@ -171,10 +172,8 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
     // What the naming will touch is looked at again, as the steps look at
     // it: a backup that is no longer a plain file, or one the policy NO
     // keeps, stops the turn before anything is named.
-    look_before_sorting(work);
-    if (settings_.keep_old_backups && channels_.exists(work.names.backup)) {
-      throw Stop(StopKind::BackupExists);
-    }
+    const ListingLook look = look_before_sorting(work);
+    if (settings_.keep_old_backups && look.backup.exists) throw Stop(StopKind::BackupExists);
     static_cast<const DeferredLines&>(a.lines->display()).show_on(console_);
   } else {
     drop(a);
@@ -215,7 +214,8 @@ PutBack ListingResort::put_back(AreaListing& a) noexcept {
     // Nothing of it was made yet: the listing is as it was.
     for (int c : channel::kAreaChannels) channels_.discard(c);
     remove_area_temporaries(channels_, a.area.directory, put_back_);
-    PutBack untouched{true, false, {}, {}};
+    PutBack untouched;
+    untouched.whole = true;
     try {
       untouched.line = channels_.normalise(a.names.listing) + " is whole.";
     } catch (...) {

@@ -190,16 +190,24 @@ Named name_in_place_of(NamingJob& job, std::string under, std::string next,
 void make_backup(Channels& ch, Console& console, const AreaNames& names, const std::string& old,
                  bool keep_old) {
   try {
-    const FileInfo from = ch.stat(old);
-    const FileInfo to = ch.stat(names.backup);
-    // A backup that is one file with it already (a hard link): one name goes.
-    if (from.exists && to.exists && same_file(from, to)) {
-      ch.remove(old);
-      return;
-    }
+    // A backup that is one file with it already (a hard link): the rename
+    // would change nothing, so the one name goes. The rename's own look
+    // tells.
+    bool one_file = false;
+    const auto vet = [&](const FileInfo& from, const FileInfo& to) {
+      if (to.exists && same_file(from, to)) {
+        one_file = true;
+        throw DosError(DosFailure::FileAlreadyExists);
+      }
+    };
     try {
-      ch.rename(old, names.backup, keep_old ? Replace::No : Replace::Yes, Channels::Flush::Later);
+      ch.rename(old, names.backup, keep_old ? Replace::No : Replace::Yes, Channels::Flush::Later,
+                vet);
     } catch (const DosError& e) {
+      if (one_file) {
+        ch.remove(old);
+        return;
+      }
       if (!keep_old || e.failure() != DosFailure::FileAlreadyExists ||
           e.effect_may_have_happened()) {
         throw;

@@ -180,6 +180,15 @@ Earlier plan_moved(Channels& ch, const AreaNames& names, const ProgressSlot& slo
   return e;
 }
 
+// A listing whole under its name, and the line that says what was done.
+PutBack whole(bool acted, std::string line) {
+  PutBack p;
+  p.whole = true;
+  p.acted = acted;
+  p.line = std::move(line);
+  return p;
+}
+
 class PuttingBack {
  public:
   PuttingBack(Channels& ch, Console& console, ProgressRecord& record, int slot_index,
@@ -247,7 +256,7 @@ void PuttingBack::add_entries(std::string listing, const std::vector<Beyond>& fi
 
 PutBack PuttingBack::in_place(const Look& look) {
   const Plan p = plan_in_place(slot_, look);
-  PutBack s{true, false, listing_ + " is whole."};
+  PutBack s = whole(false, listing_ + " is whole.");
   std::string listing = look.listing.value_or(std::string());
   if (p.instead != nullptr) {
     // The board's listing as it changed it, with what it added since.
@@ -256,12 +265,12 @@ PutBack PuttingBack::in_place(const Look& look) {
     NamingJob naming = job([](std::string base) { return base; });
     name_in_place_of(naming, listing, std::move(next), p.instead->path);
     remove_the_rest({});
-    return {true, true, listing_ + " is whole again, as the board changed it during the run.", {}};
+    return whole(true, listing_ + " is whole again, as the board changed it during the run.");
   }
   if (p.restore != nullptr) {
     ch_.rename(p.restore->path, names_.listing, Replace::No, Channels::Flush::Later);
     listing = p.restore->bytes;
-    s = {true, true, "Restored " + listing_ + " from " + p.restore->path + "."};
+    s = whole(true, "Restored " + listing_ + " from " + p.restore->path + ".");
   } else if (!look.listing) {
     s.line = listing_ + " is missing, and nothing the run wrote holds it.";
   }
@@ -295,7 +304,7 @@ PutBack PuttingBack::in_place(const Look& look) {
 
 PutBack PuttingBack::moved(const Look& look) {
   const Earlier e = plan_moved(ch_, names_, slot_, look);
-  PutBack s{true, !e.left.empty(), listing_ + " is whole."};
+  PutBack s = whole(!e.left.empty(), listing_ + " is whole.");
   std::vector<Beyond> uploads;
   std::vector<std::string> done;  // uploads whose lines the listing now holds
   for (const Held& u : e.uploads) {
@@ -306,7 +315,7 @@ PutBack PuttingBack::moved(const Look& look) {
   const bool backup_there = ch_.exists(names_.backup);
   if (e.restore_backup && backup_there) {
     restore_from(names_.backup);
-    s = {true, true, "Restored " + listing_ + " from " + backup + "."};
+    s = whole(true, "Restored " + listing_ + " from " + backup + ".");
     add_entries(bytes_of(ch_, names_.listing), uploads);
   } else if (!e.whole_as_it_stands && backup_there) {
     // An upload made a listing of its own after the move: the backup, each
@@ -318,7 +327,7 @@ PutBack PuttingBack::moved(const Look& look) {
     for (const Beyond& u : uploads) taken_ += lines_in(ch_, names_.listing, u.file);
     NamingJob naming = job([](std::string base) { return base; });
     name_in_place_of(naming, *look.listing, std::move(next), std::string());
-    s = {true, true, "Restored " + listing_ + " from " + backup + "."};
+    s = whole(true, "Restored " + listing_ + " from " + backup + ".");
   } else if (!e.whole_as_it_stands) {
     // Nothing to join them to: every file stays as it is.
     s.line = listing_ + (look.listing ? " stands as it is" : " is missing") +
@@ -343,18 +352,18 @@ PutBack PuttingBack::moved(const Look& look) {
 // no longer has. A listing whose number it does not know cannot be told
 // from an upload: both are kept, the backup under a name of its own.
 PutBack PuttingBack::numbered(const Look& look) {
-  PutBack s{true, false, listing_ + " is whole."};
+  PutBack s = whole(false, listing_ + " is whole.");
   if (!look.listing) {
     restore_from(names_.backup);
-    s = {true, true, "Restored " + listing_ + " from " + ch_.normalise(names_.backup) + "."};
+    s = whole(true, "Restored " + listing_ + " from " + ch_.normalise(names_.backup) + ".");
   } else {
     const FileId id = ch_.stat(names_.listing).id;
     if (!(id == slot_.sorted_number) && !(id == slot_.listing_number) &&
         ch_.exists(names_.backup)) {
       const std::string aside = ch_.free_hidden_name(names_.backup, "kept", 1);
       ch_.rename(names_.backup, aside);
-      s = {true, true, listing_ + " cannot be told from an upload: both are kept, " +
-                           ch_.normalise(names_.backup) + " as " + aside + "."};
+      s = whole(true, listing_ + " cannot be told from an upload: both are kept, " +
+                          ch_.normalise(names_.backup) + " as " + aside + ".");
     }
   }
   remove_the_rest({});

@@ -310,7 +310,7 @@ std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
     if (!found.regular) throw DosError(DosFailure::AccessError);
     return names.backup;
   }
-  found = look_before_sorting(work);
+  found = look_before_sorting(work).listing;
   return names.listing;
 }
 
