@@ -1,0 +1,266 @@
+#include "report/board_report.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "board/area_names.h"
+#include "board/channel_numbers.h"
+#include "io/ascii.h"
+#include "io/dos_path.h"
+#include "report/entry_name.h"
+
+namespace listomat {
+
+namespace {
+
+constexpr std::uint64_t kNoFile = std::numeric_limits<std::uint64_t>::max();
+
+// The names of an area's own files, which are not its downloads.
+bool area_file(const std::string& dos_name) {
+  return dos_name == "SFFILES.BBS" || dos_name == "FILE_LST.OLD" || dos_name == "LISTOMA3.TMP";
+}
+
+std::string message_of(const DosError& error) { return std::string(failure_message(error.failure())); }
+
+// A failure that ends the report rather than being one of its findings.
+void pass_on_interrupt(const DosError& error) {
+  if (error.failure() == DosFailure::Interrupted) throw error;
+}
+
+Finding unreadable(long area, std::string what, const DosError& error) {
+  Finding f{FindingKind::Unreadable, area, std::move(what)};
+  f.failure = message_of(error);
+  return f;
+}
+
+// The host files under one DOS name in a directory.
+struct OnDisk {
+  std::vector<std::string> host_names;
+  std::uint64_t size = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> read_listing_lines(Channels& ch, const std::string& path) {
+  std::vector<std::string> lines;
+  try {
+    ch.open(channel::kListing, path, ChannelMode::Read);
+    while (!ch.at_end(channel::kListing)) lines.push_back(ch.read_line(channel::kListing));
+    ch.close(channel::kListing);
+  } catch (...) {
+    ch.discard(channel::kListing);
+    throw;
+  }
+  return lines;
+}
+
+NewEntries new_since_last_night(Channels& ch, const std::string& area_directory,
+                                long header_lines, const std::vector<std::string>* listing_lines) {
+  const AreaNames names(area_directory);
+  NewEntries found;
+  try {
+    if (!ch.exists(names.backup)) {
+      found.known = NewEntries::Known::NoBackup;
+      return found;
+    }
+    const std::vector<std::string> backup = read_listing_lines(ch, names.backup);
+    if (listing_lines != nullptr) return new_entries(*listing_lines, backup, header_lines);
+    return new_entries(read_listing_lines(ch, names.listing), backup, header_lines);
+  } catch (const DosError& error) {
+    pass_on_interrupt(error);
+    found.known = NewEntries::Known::Unread;
+    found.why = error.describe();
+    return found;
+  }
+}
+
+BoardReport::BoardReport(Channels& channels, ReportSettings settings)
+    : ch_(channels), settings_(std::move(settings)) {}
+
+AreaReport BoardReport::report_area(const ReportArea& given) {
+  const long number = given.area.number;
+  AreaReport report;
+  report.area = number;
+  ++totals_.areas;
+  const AreaNames names(given.area.directory);
+  const std::string listing = given.cdrom ? given.listing : names.listing;
+  std::vector<std::string> lines;
+  std::vector<DirectoryEntry> entries;
+  std::string looking_at = given.area.directory;
+  try {
+    report.directory = directory_of(ch_.normalise(names.listing));
+    looking_at = report.directory;
+    // A drive whose directory is not there has nothing on it to set the
+    // listing against.
+    const std::string drive = report.directory.substr(0, 2);
+    if (!ch_.stat(drive + "\\").exists) {
+      report.findings.push_back({FindingKind::DriveMissing, number, drive});
+    } else if (const FileInfo dir = ch_.stat_directory(report.directory); !dir.exists) {
+      throw DosError(DosFailure::PathNotFound);
+    } else if (const auto [first, fresh] =
+                   directories_.try_emplace({dir.id.device, dir.id.number}, number);
+               !fresh) {
+      Finding f{FindingKind::SameDirectory, number, report.directory};
+      f.other_area = first->second;
+      report.findings.push_back(std::move(f));
+    } else {
+      looking_at = ch_.normalise(listing);
+      lines = read_listing_lines(ch_, listing);
+      looking_at = report.directory;
+      entries = ch_.file_system().list(report.directory);
+      reconcile(report, lines, entries);
+    }
+  } catch (const DosError& error) {
+    pass_on_interrupt(error);
+    report.findings.push_back(unreadable(number, looking_at, error));
+  }
+  if (report.reconciled && !given.cdrom) {
+    report.news = new_since_last_night(ch_, given.area.directory, settings_.header_lines, &lines);
+    if (report.news->known == NewEntries::Known::Yes) {
+      totals_.new_entries += static_cast<long>(report.news->entries.size());
+    } else {
+      ++totals_.news_not_known;
+    }
+  }
+  totals_.findings += static_cast<long>(report.findings.size());
+  if (!report.findings.empty()) ++totals_.with_findings;
+  return report;
+}
+
+bool BoardReport::ignored(const std::string& name) const {
+  const std::string upper = ascii_upper(name);
+  return std::any_of(settings_.ignored.begin(), settings_.ignored.end(),
+                     [&](const std::string& pattern) {
+                       return ::fnmatch(pattern.c_str(), upper.c_str(), 0) == 0;
+                     });
+}
+
+bool BoardReport::left_out(const std::string& directory, const std::string& dos_name) const {
+  if (area_file(dos_name) || ignored(dos_name)) return true;
+  const std::string path = directory.size() == 3 ? directory + dos_name : directory + "\\" + dos_name;
+  return settings_.own_files.count(path) != 0;
+}
+
+// The area's listing set against its directory.
+void BoardReport::reconcile(AreaReport& report, const std::vector<std::string>& lines,
+                            const std::vector<DirectoryEntry>& entries) {
+  const long number = report.area;
+  std::vector<Finding>& findings = report.findings;
+  std::map<std::string, long> listed;  // DOS name -> times listed
+  const auto headers = static_cast<std::size_t>(std::max(settings_.header_lines, 0L));
+  for (std::size_t i = headers; i < lines.size(); ++i) {
+    if (auto name = entry_file_name(lines[i])) {
+      ++listed[*name];
+      ++report.entries;
+    }
+  }
+  std::map<std::string, OnDisk> on_disk;  // DOS name -> its host files
+  for (const DirectoryEntry& entry : entries) {
+    if (!entry.regular || entry.name.front() == '.') continue;  // directories, hidden files
+    if (!is_valid_8_3(entry.name)) {
+      if (!ignored(entry.name)) findings.push_back({FindingKind::Unreachable, number, entry.name});
+      continue;
+    }
+    OnDisk& file = on_disk[ascii_upper(entry.name)];
+    file.host_names.push_back(entry.name);
+    file.size = entry.size;
+  }
+  for (auto& [name, file] : on_disk) {
+    if (left_out(report.directory, name)) continue;
+    if (file.host_names.size() > 1) {
+      std::sort(file.host_names.begin(), file.host_names.end());
+      Finding f{FindingKind::SeveralHostNames, number, name};
+      f.host_names = file.host_names;
+      findings.push_back(std::move(f));
+      continue;
+    }
+    ++report.files;
+    report.bytes += file.size;
+    if (listed.count(name) == 0) {
+      Finding f{FindingKind::Unlisted, number, name};
+      f.size = file.size;
+      findings.push_back(std::move(f));
+    }
+  }
+  area_directories_[number] = report.directory;
+  for (const auto& [name, times] : listed) {
+    const auto found = on_disk.find(name);
+    const bool reached = found != on_disk.end() && found->second.host_names.size() == 1;
+    if (found == on_disk.end()) findings.push_back({FindingKind::Missing, number, name});
+    if (times > 1) {
+      Finding f{FindingKind::ListedAgain, number, name};
+      f.times = times;
+      findings.push_back(std::move(f));
+    }
+    Listed key{};
+    std::memcpy(key.name, name.data(), std::min(name.size(), sizeof key.name));
+    key.area = static_cast<std::uint32_t>(number);
+    key.size = reached ? found->second.size : kNoFile;
+    listed_.push_back(key);
+  }
+  report.reconciled = true;
+  totals_.entries += report.entries;
+  totals_.files += report.files;
+  totals_.bytes += report.bytes;
+}
+
+std::vector<Finding> BoardReport::several_areas() {
+  const auto name_of = [](const Listed& l) {
+    return std::string_view(l.name, strnlen(l.name, sizeof l.name));
+  };
+  std::sort(listed_.begin(), listed_.end(), [&](const Listed& a, const Listed& b) {
+    const int order = name_of(a).compare(name_of(b));
+    return order != 0 ? order < 0 : a.area < b.area;
+  });
+  std::vector<Finding> findings;
+  for (auto at = listed_.begin(); at != listed_.end();) {
+    auto end = std::find_if(at, listed_.end(), [&](const Listed& l) {
+      return name_of(l) != name_of(*at);
+    });
+    if (end - at > 1) {
+      Finding f{FindingKind::SeveralAreas, 0, std::string(name_of(*at))};
+      for (auto i = at; i != end; ++i) f.areas.push_back(i->area);
+      f.same_bytes = same_bytes(f.name, std::vector<Listed>(at, end));
+      findings.push_back(std::move(f));
+    }
+    at = end;
+  }
+  totals_.several_areas = static_cast<long>(findings.size());
+  listed_.clear();
+  return findings;
+}
+
+// The areas whose files of one name hold the same bytes: a file is read only
+// when its size is another's.
+std::vector<std::vector<long>> BoardReport::same_bytes(const std::string& name,
+                                                       const std::vector<Listed>& group) {
+  std::map<std::uint64_t, std::vector<long>> by_size;
+  for (const Listed& l : group) {
+    if (l.size != kNoFile) by_size[l.size].push_back(l.area);
+  }
+  std::vector<std::vector<long>> same;
+  for (const auto& [size, areas] : by_size) {
+    if (areas.size() < 2) continue;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<long>> by_content;
+    for (long area : areas) {
+      try {
+        const Content c = ch_.content_of_file(area_directories_.at(area) + "\\" + name);
+        if (c.size == size) by_content[{c.high, c.low}].push_back(area);
+      } catch (const DosError& error) {
+        pass_on_interrupt(error);  // a file gone meanwhile holds nothing alike
+      }
+    }
+    for (auto& [hash, alike] : by_content) {
+      if (alike.size() > 1) same.push_back(std::move(alike));
+    }
+  }
+  std::sort(same.begin(), same.end());
+  return same;
+}
+
+}  // namespace listomat
