@@ -17,6 +17,7 @@ constexpr int kMaster = 10;        // the master list, written for the whole run
 constexpr int kMasterHeader = 11;  // the master header file, read
 constexpr int kUpload = 12;        // a listing that arrived during the sort, read
 constexpr int kWhole = 13;         // a file read whole for what it holds
+constexpr int kNewFiles = 14;      // the list of the entries new since the last night, written
 
 // The channels that belong to an area between its move and its finish.
 constexpr int kAreaChannels[] = {kListing, kBackup, kChunk1, kChunk2, kUpload, kWhole};

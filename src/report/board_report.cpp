@@ -111,6 +111,7 @@ AreaReport BoardReport::report_area(const ReportArea& given) {
     } else {
       looking_at = ch_.normalise(listing);
       lines = read_listing_lines(ch_, listing);
+      if (settings_.header_lines >= 1 && !lines.empty()) report.heading = lines.front();
       looking_at = report.directory;
       entries = ch_.file_system().list(report.directory);
       reconcile(report, lines, entries);
@@ -203,6 +204,10 @@ void BoardReport::reconcile(AreaReport& report, const std::vector<std::string>& 
     key.size = reached ? found->second.size : kNoFile;
     listed_.push_back(key);
   }
+  // In the order a reader looks for them, each kind by name.
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.name < b.name;
+  });
   report.reconciled = true;
   totals_.entries += report.entries;
   totals_.files += report.files;

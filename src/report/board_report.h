@@ -68,12 +68,13 @@ struct Finding {
 struct ReportArea {
   Area area;
   bool cdrom = false;
-  std::string listing;  // a CD-ROM area's listing; a re-sorted area's is in its directory
+  std::string listing{};  // a CD-ROM area's listing; a re-sorted area's is in its directory
 };
 
 struct AreaReport {
   long area = 0;
   std::string directory;  // normalised, "C:\FILES\UTIL"
+  std::string heading;    // the listing's first line, when it is a header line
   std::vector<Finding> findings;
   bool reconciled = false;  // listing and directory read: the totals hold
   long entries = 0;         // lines that name a file

@@ -10,7 +10,8 @@ namespace listomat {
 
 namespace {
 
-using nlohmann::json;
+// Keys in the order they are put: "kind" first.
+using json = nlohmann::ordered_json;
 
 // A host name as plain text: printable ASCII as it is, any other byte as
 // \xNN, since a host name's bytes are in no code page the board knows.
@@ -151,27 +152,29 @@ json json_totals(const AreaReport& r) {
 
 }  // namespace
 
-std::vector<std::string> area_lines(const AreaReport& report, ReportForm form) {
-  std::vector<std::string> lines;
+std::vector<ReportLine> area_lines(const AreaReport& report, ReportForm form) {
+  std::vector<ReportLine> lines;
   if (form == ReportForm::Json) {
-    for (const Finding& f : report.findings) lines.push_back(json_line(json_finding(f)));
-    lines.push_back(json_line(json_totals(report)));
+    for (const Finding& f : report.findings) lines.push_back({json_line(json_finding(f)), true});
+    lines.push_back({json_line(json_totals(report))});
     return lines;
   }
   if (report.findings.empty()) return lines;
-  lines.push_back("File Area " + std::to_string(report.area) + ": " + report.directory);
-  for (const Finding& f : report.findings) lines.push_back("  " + plain_finding(f));
-  if (report.reconciled) lines.push_back("  " + totals_text(report));
+  lines.push_back({"File Area " + std::to_string(report.area) + ": " + report.directory, true});
+  for (const Finding& f : report.findings) lines.push_back({"  " + plain_finding(f), true});
+  if (report.reconciled) lines.push_back({"  " + totals_text(report)});
   return lines;
 }
 
-std::vector<std::string> several_areas_lines(const std::vector<Finding>& findings,
-                                             ReportForm form) {
-  std::vector<std::string> lines;
-  if (form == ReportForm::Plain && !findings.empty()) lines.push_back("Listed in several areas:");
+std::vector<ReportLine> several_areas_lines(const std::vector<Finding>& findings,
+                                            ReportForm form) {
+  std::vector<ReportLine> lines;
+  if (form == ReportForm::Plain && !findings.empty()) {
+    lines.push_back({"Listed in several areas:", true});
+  }
   for (const Finding& f : findings) {
-    lines.push_back(form == ReportForm::Json ? json_line(json_finding(f))
-                                             : "  " + plain_finding(f));
+    lines.push_back({form == ReportForm::Json ? json_line(json_finding(f)) : "  " + plain_finding(f),
+                     true});
   }
   return lines;
 }

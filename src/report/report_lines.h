@@ -15,11 +15,16 @@ namespace listomat {
 
 enum class ReportForm { Plain, Json };
 
+struct ReportLine {
+  std::string text;
+  bool finding = false;  // a finding, or the heading it comes under
+};
+
 // An area's lines: in plain, none when it has nothing to say, else its
 // heading, a line for each finding and its totals.
-std::vector<std::string> area_lines(const AreaReport& report, ReportForm form);
+std::vector<ReportLine> area_lines(const AreaReport& report, ReportForm form);
 // The names listed in several areas: in plain, under a heading of their own.
-std::vector<std::string> several_areas_lines(const std::vector<Finding>& findings,
+std::vector<ReportLine> several_areas_lines(const std::vector<Finding>& findings,
                                              ReportForm form);
 
 // The areas of the area file as the walk took them.
