@@ -208,9 +208,13 @@ std::string board_line(const BoardTotals& t, const WalkCounts& walk, ReportForm 
             (t.news_not_known == 1 ? " area)" : " areas)");
   }
   if (t.findings == 0 && t.several_areas == 0) return line + "; nothing out of place.";
-  line += "; " + counted(t.findings, "finding") + " in " + counted(t.with_findings, "area");
-  if (t.several_areas > 0) line += ", " + counted(t.several_areas, "name") + " listed in several areas";
-  return line + ".";
+  std::string found;
+  if (t.findings > 0) found = counted(t.findings, "finding") + " in " + counted(t.with_findings, "area");
+  if (t.several_areas > 0) {
+    found += (found.empty() ? "" : ", ") + counted(t.several_areas, "name") +
+             " listed in several areas";
+  }
+  return line + "; " + found + ".";
 }
 
 }  // namespace listomat

@@ -78,6 +78,13 @@ RunResult check_in_memory(FileSystem& fs, const std::string& cwd_dir, const std:
   });
 }
 
+RunResult report_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                           const ReportRequest& request) {
+  return recorded(cwd_dir, [&](Console& console, const DosCwd& cwd) {
+    return report_listomat(fs, cwd, console, tail, request);
+  });
+}
+
 MemoryBoard::MemoryBoard() { fs.add_directory("C:\\BBS"); }
 
 void MemoryBoard::add_area(std::int16_t access_word, const std::string& directory,
@@ -102,6 +109,11 @@ RunResult MemoryBoard::run() { return run_through(fs); }
 RunResult MemoryBoard::check(const CheckHost& host) {
   prepare();
   return check_in_memory(fs, "\\BBS", "listomat.cfg", host);
+}
+
+RunResult MemoryBoard::report(const ReportRequest& request) {
+  prepare();
+  return report_in_memory(fs, "\\BBS", "listomat.cfg", request);
 }
 
 RunResult MemoryBoard::run_through(FileSystem& through) {

@@ -61,6 +61,11 @@ inline RunOptions sequential() { return RunOptions{0, 0}; }
 RunResult check_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
                           const CheckHost& host = {});
 
+// Reports on the board (listomat --report) in process on `fs`, as
+// run_in_memory runs a night.
+RunResult report_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                           const ReportRequest& request = {});
+
 struct ProcessResult {
   int status = -1;
   std::string out;
@@ -95,6 +100,8 @@ struct MemoryBoard {
   void prepare();
   // Writes the configuration and area file, then checks the board from C:\BBS.
   RunResult check(const CheckHost& host = {});
+  // The same for a report of the board.
+  RunResult report(const ReportRequest& request = {});
   std::string listing(const std::string& directory) const { return fs.get(directory + "SFFILES.BBS"); }
   std::string backup(const std::string& directory) const { return fs.get(directory + "FILE_LST.OLD"); }
 

@@ -1,0 +1,172 @@
+// The report of the board (listomat --report), whole in process on boards
+// in memory: each finding in plain and as JSON, the exit status, what is
+// left out, the entries new since the last night and the list of them that
+// a report and a night write, and a report that changes nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+
+namespace listomat::test {
+namespace {
+
+const std::string kA = "C:\\FILES\\A\\";
+const std::string kB = "C:\\FILES\\B\\";
+
+// Area 1: two header lines, two entries (one with a continuation line), a
+// comment, a section title and a divider; both files there.
+const std::string kListing = crlf({"Area A", "======", "ONE.ZIP     10  a file", "; a comment",
+                                   " Section title", "---------",
+                                   "TWO.ZIP     20  another", "\x02" "more of it"});
+
+void area_a(MemoryBoard& b) {
+  b.add_area(0, kA, kListing);
+  b.fs.put(kA + "ONE.ZIP", "one bytes");
+  b.fs.put(kA + "TWO.ZIP", "two");
+}
+
+// Area 2 lists ONE.ZIP too, its file holding `bytes`.
+void area_b_with_one(MemoryBoard& b, const std::string& bytes) {
+  b.add_area(0, kB, crlf({"Area B", "======", "ONE.ZIP  9  the same name"}));
+  b.fs.put(kB + "ONE.ZIP", bytes);
+}
+
+std::map<std::string, std::string> files_of(const MemoryFileSystem& fs) {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : fs.files()) files[path] = fs.get(path);
+  return files;
+}
+
+// The lines of `log` that are JSON objects.
+std::vector<std::string> json_lines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    if (!line.empty() && line.front() == '{') lines.push_back(line);
+    at = end == std::string::npos ? log.size() : end + 1;
+  }
+  return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(BoardReport, EachKindOfFindingInPlainAndAsJson) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryBoard&)> make;
+    int status;
+    std::vector<std::string> plain;  // in order
+    std::vector<std::string> json;   // whole lines, anywhere
+    std::string ignore_list = {};
+  } cases[] = {
+      {"everything matches", [](MemoryBoard& b) { area_a(b); }, 0,
+       {"Report: 1 area (1 re-sorted, 0 CD-ROM, 0 skipped): 2 entries, 2 files, 12 bytes; 0 new "
+        "since the last night (not known in 1 area); nothing out of place.\n"},
+       {R"({"kind":"area","area":1,"directory":"C:\\FILES\\A","findings":0,"entries":2,"files":2,"bytes":12,"new":null,"new_not_known":"no FILE_LST.OLD: the night has not sorted the area yet"})"}},
+      {"a file missing", [](MemoryBoard& b) {
+         area_a(b);
+         b.fs.remove(kA + "TWO.ZIP");
+       }, 1,
+       {"File Area 1: C:\\FILES\\A\n", "  listed but missing: TWO.ZIP\n",
+        "  2 entries, 1 files, 9 bytes; new since the last night not known: no FILE_LST.OLD",
+        "; 1 finding in 1 area.\n"},
+       {R"({"kind":"missing","area":1,"name":"TWO.ZIP"})"}},
+      {"a file no entry names", [](MemoryBoard& b) {
+         area_a(b);
+         b.fs.put(kA + "EXTRA.ZIP", "12345");
+       }, 1,
+       {"File Area 1: C:\\FILES\\A\n", "  on disk but not listed: EXTRA.ZIP (5 bytes)\n",
+        "  2 entries, 3 files, 17 bytes;"},
+       {R"({"kind":"unlisted","area":1,"name":"EXTRA.ZIP","size":5})"}},
+      {"a name listed twice", [](MemoryBoard& b) {
+         area_a(b);
+         b.fs.put(kA + "SFFILES.BBS", kListing + crlf({"one.zip 10 again, in lower case"}));
+       }, 1, {"File Area 1: C:\\FILES\\A\n", "  listed 2 times: ONE.ZIP\n", "  3 entries,"},
+       {R"({"kind":"listed_again","area":1,"name":"ONE.ZIP","times":2})"}},
+      {"a name in two areas, the same bytes", [](MemoryBoard& b) {
+         area_a(b);
+         area_b_with_one(b, "one bytes");
+       }, 1,
+       {"Listed in several areas:\n", "  ONE.ZIP: File Areas 1, 2; the same bytes in 1, 2\n",
+        " bytes; 0 new since the last night (not known in 2 areas); 1 name listed in several "
+        "areas.\n"},
+       {R"({"kind":"several_areas","name":"ONE.ZIP","areas":[1,2],"same_bytes":[[1,2]]})"}},
+      {"a name in two areas, as large but other bytes", [](MemoryBoard& b) {
+         area_a(b);
+         area_b_with_one(b, "one BYTES");
+       }, 1, {"Listed in several areas:\n", "  ONE.ZIP: File Areas 1, 2\n"},
+       {R"({"kind":"several_areas","name":"ONE.ZIP","areas":[1,2],"same_bytes":[]})"}},
+      {"a name in two areas, its file missing in one", [](MemoryBoard& b) {
+         area_a(b);
+         b.add_area(0, kB, crlf({"Area B", "======", "ONE.ZIP  9  the same name"}));
+       }, 1, {"File Area 2: C:\\FILES\\B\n", "  listed but missing: ONE.ZIP\n",
+              "  ONE.ZIP: File Areas 1, 2\n"},
+       {R"({"kind":"several_areas","name":"ONE.ZIP","areas":[1,2],"same_bytes":[]})"}},
+      {"two areas of one directory", [](MemoryBoard& b) {
+         area_a(b);
+         b.add_area(0, kA);
+       }, 1, {"File Area 2: C:\\FILES\\A\n", "  the directory of File Area 1, reported there\n"},
+       {R"({"kind":"same_directory","area":2,"directory":"C:\\FILES\\A","as_area":1})"}},
+      {"a listing missing", [](MemoryBoard& b) {
+         area_a(b);
+         b.fs.remove(kA + "SFFILES.BBS");
+       }, 1, {"File Area 1: C:\\FILES\\A\n",
+              "  cannot be read: C:\\FILES\\A\\SFFILES.BBS: File not found\n"},
+       {R"({"kind":"unreadable","area":1,"path":"C:\\FILES\\A\\SFFILES.BBS","failure":"File not found"})",
+        R"({"kind":"area","area":1,"directory":"C:\\FILES\\A","findings":1})"}},
+      {"an area directory missing", [](MemoryBoard& b) { b.add_area(0, kA); }, 1,
+       {"File Area 1: C:\\FILES\\A\n", "  cannot be read: C:\\FILES\\A: Path not found\n"},
+       {R"({"kind":"unreadable","area":1,"path":"C:\\FILES\\A","failure":"Path not found"})"}},
+      {"the area's and the run's own files, hidden files and ignored names", [](MemoryBoard& b) {
+         area_a(b);
+         b.fs.put(kA + "FILE_LST.OLD", kListing);
+         b.fs.put(kA + "LISTOMA3.TMP", "");
+         b.fs.put(kA + ".~SFFILES.BBS.lmtmp", "");
+         b.fs.put(kA + "FILE_ID.DIZ", "");
+         b.fs.put(kA + "READ.ME", "");
+         // The base directory as an area: the configuration, area file,
+         // header, master list and record are the run's.
+         b.add_area(0, "C:\\BBS\\", crlf({"Base", "===="}));
+         b.fs.put("C:\\BBS\\ALLFILES.TXT", "last night's\r\n");
+         b.fs.put("C:\\BBS\\LISTOMAT.RUN", "");
+         b.fs.put("C:\\BBS\\IGNORE.LST", "");
+         b.fs.put("C:\\BBS\\IGNORE.LST", "; names the report leaves out\n*.diz\n  READ.ME  \r\n\n");
+       }, 0, {"; nothing out of place.\n"}, {}, "C:\\BBS\\IGNORE.LST"},
+  };
+  for (const auto& c : cases) {
+    for (const ReportForm form : {ReportForm::Plain, ReportForm::Json}) {
+      MemoryBoard board;
+      c.make(board);
+      board.prepare();
+      const auto before = files_of(board.fs);
+      ReportRequest request;
+      request.form = form;
+      request.ignore_list = c.ignore_list;
+      const RunResult r = board.report(request);
+      EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.log;
+      EXPECT_EQ(files_of(board.fs), before) << c.name << ": the report changed the board";
+      if (form == ReportForm::Plain) {
+        EXPECT_TRUE(appear_in_order(r.log, c.plain)) << c.name;
+        EXPECT_TRUE(c.status != 0 || r.log.find("File Area ") == std::string::npos) << c.name;
+        continue;
+      }
+      const std::vector<std::string> lines = json_lines(r.log);
+      EXPECT_EQ(lines.size(), std::count(r.log.begin(), r.log.end(), '\n')) << c.name << r.log;
+      for (const std::string& line : c.json) {
+        EXPECT_TRUE(has_line(lines, line)) << c.name << "\n" << line << "\n" << r.log;
+      }
+      EXPECT_EQ(lines.back().rfind(R"({"kind":"board",)", 0), 0u) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace listomat::test
