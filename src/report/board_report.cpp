@@ -63,6 +63,7 @@ NewEntries new_since_last_night(Channels& ch, const std::string& area_directory,
                                 long header_lines, const std::vector<std::string>* listing_lines) {
   const AreaNames names(area_directory);
   NewEntries found;
+  std::string path = names.backup;
   try {
     if (!ch.exists(names.backup)) {
       found.known = NewEntries::Known::NoBackup;
@@ -70,11 +71,18 @@ NewEntries new_since_last_night(Channels& ch, const std::string& area_directory,
     }
     const std::vector<std::string> backup = read_listing_lines(ch, names.backup);
     if (listing_lines != nullptr) return new_entries(*listing_lines, backup, header_lines);
+    path = names.listing;
     return new_entries(read_listing_lines(ch, names.listing), backup, header_lines);
   } catch (const DosError& error) {
     pass_on_interrupt(error);
     found.known = NewEntries::Known::Unread;
     found.why = error.describe();
+    found.failure = message_of(error);
+    try {
+      found.path = ch.normalise(path);
+    } catch (const DosError&) {
+      found.path = path;
+    }
     return found;
   }
 }
@@ -122,6 +130,11 @@ AreaReport BoardReport::report_area(const ReportArea& given) {
   }
   if (report.reconciled && !given.cdrom) {
     report.news = new_since_last_night(ch_, given.area.directory, settings_.header_lines, &lines);
+    if (report.news->known == NewEntries::Known::Unread) {
+      Finding f{FindingKind::Unreadable, number, report.news->path};
+      f.failure = report.news->failure;
+      report.findings.push_back(std::move(f));
+    }
     if (report.news->known == NewEntries::Known::Yes) {
       totals_.new_entries += static_cast<long>(report.news->entries.size());
     } else {
@@ -230,12 +243,17 @@ std::vector<Finding> BoardReport::several_areas() {
     if (end - at > 1) {
       Finding f{FindingKind::SeveralAreas, 0, std::string(name_of(*at))};
       for (auto i = at; i != end; ++i) f.areas.push_back(i->area);
-      f.same_bytes = same_bytes(f.name, std::vector<Listed>(at, end));
+      std::vector<Finding> unread;
+      f.same_bytes = same_bytes(f.name, std::vector<Listed>(at, end), unread);
       findings.push_back(std::move(f));
+      totals_.findings += static_cast<long>(unread.size());
+      findings.insert(findings.end(), unread.begin(), unread.end());
     }
     at = end;
   }
-  totals_.several_areas = static_cast<long>(findings.size());
+  totals_.several_areas = static_cast<long>(
+      std::count_if(findings.begin(), findings.end(),
+                    [](const Finding& f) { return f.kind == FindingKind::SeveralAreas; }));
   listed_.clear();
   return findings;
 }
@@ -243,7 +261,8 @@ std::vector<Finding> BoardReport::several_areas() {
 // The areas whose files of one name hold the same bytes: a file is read only
 // when its size is another's.
 std::vector<std::vector<long>> BoardReport::same_bytes(const std::string& name,
-                                                       const std::vector<Listed>& group) {
+                                                       const std::vector<Listed>& group,
+                                                       std::vector<Finding>& unread) {
   std::map<std::uint64_t, std::vector<long>> by_size;
   for (const Listed& l : group) {
     if (l.size != kNoFile) by_size[l.size].push_back(l.area);
@@ -253,11 +272,13 @@ std::vector<std::vector<long>> BoardReport::same_bytes(const std::string& name,
     if (areas.size() < 2) continue;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<long>> by_content;
     for (long area : areas) {
+      const std::string path = area_directories_.at(area) + "\\" + name;
       try {
-        const Content c = ch_.content_of_file(area_directories_.at(area) + "\\" + name);
+        const Content c = ch_.content_of_file(path);
         if (c.size == size) by_content[{c.high, c.low}].push_back(area);
       } catch (const DosError& error) {
-        pass_on_interrupt(error);  // a file gone meanwhile holds nothing alike
+        pass_on_interrupt(error);
+        unread.push_back(unreadable(area, ch_.normalise(path), error));
       }
     }
     for (auto& [hash, alike] : by_content) {

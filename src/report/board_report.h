@@ -102,7 +102,7 @@ class BoardReport {
   AreaReport report_area(const ReportArea& area);
   // Once every area is reported: the names listed in several areas, and
   // whether their files hold the same bytes (a file is read only when its
-  // size is another's).
+  // size is another's); after each, a file that could not be read for it.
   std::vector<Finding> several_areas();
   const BoardTotals& totals() const { return totals_; }
 
@@ -113,7 +113,8 @@ class BoardReport {
   bool left_out(const std::string& directory, const std::string& dos_name) const;
   bool ignored(const std::string& name) const;
   std::vector<std::vector<long>> same_bytes(const std::string& name,
-                                            const std::vector<Listed>& group);
+                                            const std::vector<Listed>& group,
+                                            std::vector<Finding>& unread);
 
   Channels& ch_;
   const ReportSettings settings_;

@@ -18,10 +18,12 @@ struct NewEntries {
     Yes,
     NoBackup,  // no FILE_LST.OLD: the night has not sorted the area yet
     Changed,   // the listing is not last night's sorted one with entries after it
-    Unread,    // the listing or its backup could not be read (`why` says how)
+    Unread,    // the listing or its backup could not be read: `why`, the failure's line
   };
   Known known = Known::Yes;
   std::string why;
+  std::string path;  // the file that could not be read, and its failure
+  std::string failure;
   std::vector<std::string> entries;  // when known: the new entries, markers kept
 };
 

@@ -170,3 +170,139 @@ TEST(BoardReport, EachKindOfFindingInPlainAndAsJson) {
 
 }  // namespace
 }  // namespace listomat::test
+
+namespace listomat::test {
+namespace {
+
+const std::string kNewFiles = "C:\\BBS\\NEWFILES.TXT";
+
+std::string reported_new_files(MemoryBoard& board) {
+  ReportRequest request;
+  request.new_files = "newfiles.txt";  // relative to the DOS current directory
+  const RunResult r = board.report(request);
+  EXPECT_LE(r.status, 1) << r.log;
+  return board.fs.get(kNewFiles);
+}
+
+// Two areas sorted by a first night, uploads appended to area 1's listing
+// during the day; the list a report writes then is the list the next night
+// writes, before it sorts them in.
+TEST(NewFilesList, AfterTwoNightsWithUploadsBetween) {
+  MemoryBoard board;
+  board.options.new_files = kNewFiles;
+  area_a(board);
+  board.add_area(0, kB, crlf({"Area B", "======", "B.ZIP 1 b"}));
+  board.add_area(500, "C:\\SYSOP\\");
+  // A first night: nothing is known yet, and the list says so.
+  const std::string first = reported_new_files(board);
+  ASSERT_EQ(board.run().status, 0);
+  EXPECT_EQ(board.fs.get(kNewFiles), first);
+  EXPECT_EQ(first, crlf({"No new files since the last night.", "", "Area A",
+                         "New files of File Area 1 not known: no FILE_LST.OLD: the night has "
+                         "not sorted the area yet",
+                         "", "Area B",
+                         "New files of File Area 2 not known: no FILE_LST.OLD: the night has "
+                         "not sorted the area yet"}));
+  // Right after the night nothing is new.
+  EXPECT_EQ(reported_new_files(board), crlf({"No new files since the last night."}));
+
+  board.fs.put(kA + "SFFILES.BBS",
+               board.listing(kA) + crlf({"NEW.ZIP     30  an upload", "\x02" "with more",
+                                         "ALSO.ZIP 4 uploaded after it"}));
+  const std::string day = reported_new_files(board);
+  EXPECT_EQ(day, crlf({"New files since the last night", "", "Area A", "NEW.ZIP     30  an upload",
+                       std::string(33, ' ') + "with more", "ALSO.ZIP 4 uploaded after it"}));
+  const RunResult night = board.run();
+  ASSERT_EQ(night.status, 0) << night.log;
+  EXPECT_EQ(board.fs.get(kNewFiles), day);
+  EXPECT_TRUE(appear_in_order(night.log, {"WERE ALL DONE!",
+                                          "New files since the last night: 2 in 1 area; written "
+                                          "to C:\\BBS\\NEWFILES.TXT."}));
+  // The uploads are sorted in now: the next list is empty again.
+  EXPECT_EQ(reported_new_files(board), crlf({"No new files since the last night."}));
+
+  // A listing edited by hand is not guessed at.
+  board.fs.put(kB + "SFFILES.BBS", crlf({"Area B", "======", "C.ZIP 1 c"}));
+  EXPECT_NE(reported_new_files(board).find("New files of File Area 2 not known: SFFILES.BBS is "
+                                           "not last night's sorted listing with entries after it"),
+            std::string::npos);
+}
+
+TEST(NewFilesList, ANightThatCannotWriteItEndsWithItsWorkDone) {
+  MemoryBoard board;
+  board.options.new_files = kNewFiles;
+  area_a(board);
+  FaultyFileSystem faulty(board.fs);
+  faulty.set_hook([](long, const std::string& what) {
+    if (what.rfind("open C:\\BBS\\.~NEWFILES.TXT.lmtmp", 0) == 0) throw DosError(DosFailure::DiskFull);
+  });
+  const RunResult r = board.run_through(faulty);
+  EXPECT_EQ(r.status, kExitOutputFailed) << r.log;
+  EXPECT_TRUE(appear_in_order(r.errors, {"The new-files list was not written: Disk full"}));
+  EXPECT_TRUE(board.fs.has(kA + "FILE_LST.OLD"));
+  EXPECT_TRUE(board.fs.has("C:\\BBS\\ALLFILES.TXT"));
+  EXPECT_FALSE(board.fs.has(kNewFiles));
+}
+
+TEST(NewFilesList, ItNeverReplacesAFileOfTheBoard) {
+  for (const std::string& path : {kA + "SFFILES.BBS", kA + "FILE_LST.OLD",
+                                  std::string("C:\\BBS\\ALLFILES.TXT"), std::string("listomat.cfg"),
+                                  std::string("C:\\BBS\\HEADER.TXT")}) {
+    MemoryBoard board;
+    area_a(board);
+    board.prepare();
+    const auto before = files_of(board.fs);
+    board.options.new_files = path;
+    const RunResult night = board.run();
+    EXPECT_EQ(night.status, kExitFailure) << path << "\n" << night.log;
+    EXPECT_NE(night.errors.find("would replace a file of the board"), std::string::npos) << path;
+    EXPECT_EQ(files_of(board.fs), before) << path << ": the night went on";
+    ReportRequest request;
+    request.new_files = path;
+    EXPECT_EQ(board.report(request).status, kExitFailure) << path;
+    EXPECT_EQ(files_of(board.fs), before) << path << ": the report wrote it";
+  }
+}
+
+// Each operation of a report failing, every time it is made: the report
+// says so, as a finding or by its status, and changes nothing.
+TEST(BoardReport, AnyOperationThatFailsIsToldAndChangesNothing) {
+  MemoryBoard board;
+  area_a(board);
+  area_b_with_one(board, "one bytes");
+  board.fs.put(kA + "FILE_LST.OLD", kListing);
+  board.config.first_cdrom = board.config.last_cdrom = "3";
+  board.config.cdrom_directory = "D:\\LISTS\\";
+  board.records += area_record(0, "D:\\DISC\\");
+  board.fs.add_directory("D:\\LISTS");
+  board.fs.add_directory("D:\\DISC");
+  board.fs.put("D:\\LISTS\\SFFILES.3", kListing);
+  board.fs.put("D:\\DISC\\ONE.ZIP", "one bytes");
+  board.fs.put("D:\\DISC\\TWO.ZIP", "two");
+  board.prepare();
+  const auto before = files_of(board.fs);
+  std::vector<std::string> operations;
+  FaultyFileSystem counting(board.fs);
+  counting.set_hook([&](long, const std::string& what) {
+    if (std::find(operations.begin(), operations.end(), what) == operations.end()) {
+      operations.push_back(what);
+    }
+  });
+  const RunResult clean = report_in_memory(counting, "\\BBS", "listomat.cfg");
+  ASSERT_EQ(clean.status, 1) << clean.log;  // ONE.ZIP in three areas
+  ASSERT_GT(operations.size(), 20u);
+  for (const std::string& failing : operations) {
+    FaultyFileSystem faulty(board.fs);
+    faulty.set_hook([&](long, const std::string& what) {
+      if (what == failing) throw DosError(DosFailure::DiskNotReady);
+    });
+    const RunResult r = report_in_memory(faulty, "\\BBS", "listomat.cfg");
+    EXPECT_NE(r.log, clean.log) << failing;
+    EXPECT_NE(r.log.find("Disk not ready"), std::string::npos) << failing << "\n" << r.log;
+    EXPECT_EQ(r.log.find("Internal error"), std::string::npos) << failing << "\n" << r.log;
+    EXPECT_EQ(files_of(board.fs), before) << failing;
+  }
+}
+
+}  // namespace
+}  // namespace listomat::test
