@@ -249,8 +249,14 @@ int run_report(FileSystem& fs, const Invocation& how, Console& console, const St
   request.ignore_list = how.cl.ignore_list;
   ReportOutcome outcome;
   if (request.form == ReportForm::Json) {
-    const int status = report_listomat(fs, how.cwd, console, how.cl.tail, request, &outcome);
+    int status = report_listomat(fs, how.cwd, console, how.cl.tail, request, &outcome);
     console.restore();
+    g_console = nullptr;
+    const OutputErrors errors = console.output_errors();
+    if (errors.progress != 0 && errors.report == 0) {
+      complain(streams, std::string("writing the report to standard output failed: ") +
+                            std::strerror(errors.progress));
+    }
     return status;
   }
   const std::string first_line = std::string("LISTOMAT ") + kVersionNumber +
