@@ -90,51 +90,73 @@ NewEntries new_since_last_night(Channels& ch, const std::string& area_directory,
 BoardReport::BoardReport(Channels& channels, ReportSettings settings)
     : ch_(channels), settings_(std::move(settings)) {}
 
-AreaReport BoardReport::report_area(const ReportArea& given) {
+BoardReport::Prepared BoardReport::prepare(Channels& ch, const ReportArea& given) const {
   const long number = given.area.number;
-  AreaReport report;
+  Prepared p;
+  AreaReport& report = p.report;
   report.area = number;
-  ++totals_.areas;
   const AreaNames names(given.area.directory);
   const std::string listing = given.cdrom ? given.listing : names.listing;
   std::vector<std::string> lines;
-  std::vector<DirectoryEntry> entries;
   std::string looking_at = given.area.directory;
   try {
-    report.directory = directory_of(ch_.normalise(names.listing));
+    report.directory = directory_of(ch.normalise(names.listing));
     looking_at = report.directory;
     // A drive whose directory is not there has nothing on it to set the
     // listing against.
     const std::string drive = report.directory.substr(0, 2);
-    if (!ch_.stat(drive + "\\").exists) {
+    if (!ch.stat(drive + "\\").exists) {
       report.findings.push_back({FindingKind::DriveMissing, number, drive});
-    } else if (const FileInfo dir = ch_.stat_directory(report.directory); !dir.exists) {
-      throw DosError(DosFailure::PathNotFound);
-    } else if (const auto [first, fresh] =
-                   directories_.try_emplace({dir.id.device, dir.id.number}, number);
-               !fresh) {
-      Finding f{FindingKind::SameDirectory, number, report.directory};
-      f.other_area = first->second;
-      report.findings.push_back(std::move(f));
-    } else {
-      looking_at = ch_.normalise(listing);
-      lines = read_listing_lines(ch_, listing);
-      if (settings_.header_lines >= 1 && !lines.empty()) report.heading = lines.front();
-      looking_at = report.directory;
-      entries = ch_.file_system().list(report.directory);
-      reconcile(report, lines, entries);
+      return p;
     }
+    const FileInfo dir = ch.stat_directory(report.directory);
+    if (!dir.exists) throw DosError(DosFailure::PathNotFound);
+    p.directory = {dir.id.device, dir.id.number};
+    looking_at = ch.normalise(listing);
+    lines = read_listing_lines(ch, listing);
+    if (settings_.header_lines >= 1 && !lines.empty()) report.heading = lines.front();
+    looking_at = report.directory;
+    reconcile(p, lines, ch.file_system().list(report.directory));
   } catch (const DosError& error) {
     pass_on_interrupt(error);
     report.findings.push_back(unreadable(number, looking_at, error));
   }
   if (report.reconciled && !given.cdrom) {
-    report.news = new_since_last_night(ch_, given.area.directory, settings_.header_lines, &lines);
+    report.news = new_since_last_night(ch, given.area.directory, settings_.header_lines, &lines);
     if (report.news->known == NewEntries::Known::Unread) {
       Finding f{FindingKind::Unreadable, number, report.news->path};
       f.failure = report.news->failure;
       report.findings.push_back(std::move(f));
     }
+  }
+  return p;
+}
+
+AreaReport BoardReport::take(Prepared prepared) {
+  AreaReport& report = prepared.report;
+  ++totals_.areas;
+  if (prepared.directory) {
+    const auto [first, fresh] = directories_.try_emplace(*prepared.directory, report.area);
+    if (!fresh) {
+      // Its listing is the earlier area's: reported there.
+      AreaReport same;
+      same.area = report.area;
+      same.directory = report.directory;
+      Finding f{FindingKind::SameDirectory, report.area, report.directory};
+      f.other_area = first->second;
+      same.findings.push_back(std::move(f));
+      report = std::move(same);
+      prepared.listed.clear();
+    }
+  }
+  if (report.reconciled) {
+    area_directories_[report.area] = report.directory;
+    listed_.insert(listed_.end(), prepared.listed.begin(), prepared.listed.end());
+    totals_.entries += report.entries;
+    totals_.files += report.files;
+    totals_.bytes += report.bytes;
+  }
+  if (report.news) {
     if (report.news->known == NewEntries::Known::Yes) {
       totals_.new_entries += static_cast<long>(report.news->entries.size());
     } else {
@@ -143,7 +165,7 @@ AreaReport BoardReport::report_area(const ReportArea& given) {
   }
   totals_.findings += static_cast<long>(report.findings.size());
   if (!report.findings.empty()) ++totals_.with_findings;
-  return report;
+  return std::move(report);
 }
 
 bool BoardReport::ignored(const std::string& name) const {
@@ -161,8 +183,9 @@ bool BoardReport::left_out(const std::string& directory, const std::string& dos_
 }
 
 // The area's listing set against its directory.
-void BoardReport::reconcile(AreaReport& report, const std::vector<std::string>& lines,
-                            const std::vector<DirectoryEntry>& entries) {
+void BoardReport::reconcile(Prepared& prepared, const std::vector<std::string>& lines,
+                            const std::vector<DirectoryEntry>& entries) const {
+  AreaReport& report = prepared.report;
   const long number = report.area;
   std::vector<Finding>& findings = report.findings;
   std::map<std::string, long> listed;  // DOS name -> times listed
@@ -201,7 +224,6 @@ void BoardReport::reconcile(AreaReport& report, const std::vector<std::string>& 
       findings.push_back(std::move(f));
     }
   }
-  area_directories_[number] = report.directory;
   for (const auto& [name, times] : listed) {
     const auto found = on_disk.find(name);
     const bool reached = found != on_disk.end() && found->second.host_names.size() == 1;
@@ -215,16 +237,13 @@ void BoardReport::reconcile(AreaReport& report, const std::vector<std::string>& 
     std::memcpy(key.name, name.data(), std::min(name.size(), sizeof key.name));
     key.area = static_cast<std::uint32_t>(number);
     key.size = reached ? found->second.size : kNoFile;
-    listed_.push_back(key);
+    prepared.listed.push_back(key);
   }
   // In the order a reader looks for them, each kind by name.
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
     return a.kind != b.kind ? a.kind < b.kind : a.name < b.name;
   });
   report.reconciled = true;
-  totals_.entries += report.entries;
-  totals_.files += report.files;
-  totals_.bytes += report.bytes;
 }
 
 std::vector<Finding> BoardReport::several_areas() {
@@ -270,6 +289,10 @@ std::vector<std::vector<long>> BoardReport::same_bytes(const std::string& name,
   std::vector<std::vector<long>> same;
   for (const auto& [size, areas] : by_size) {
     if (areas.size() < 2) continue;
+    if (size == 0) {  // empty files hold the same nothing: none is read
+      same.push_back(areas);
+      continue;
+    }
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<long>> by_content;
     for (long area : areas) {
       const std::string path = area_directories_.at(area) + "\\" + name;

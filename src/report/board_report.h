@@ -99,6 +99,12 @@ class BoardReport {
  public:
   BoardReport(Channels& channels, ReportSettings settings);
 
+  // What is found of an area, on any thread, with channels of its own;
+  // take() then counts it in, on the run's thread, in area order.
+  struct Prepared;
+  Prepared prepare(Channels& channels, const ReportArea& area) const;
+  AreaReport take(Prepared prepared);
+  // Both, on this report's own channels.
   AreaReport report_area(const ReportArea& area);
   // Once every area is reported: the names listed in several areas, and
   // whether their files hold the same bytes (a file is read only when its
@@ -108,8 +114,8 @@ class BoardReport {
 
  private:
   struct Listed;
-  void reconcile(AreaReport& report, const std::vector<std::string>& lines,
-                 const std::vector<DirectoryEntry>& entries);
+  void reconcile(Prepared& prepared, const std::vector<std::string>& lines,
+                 const std::vector<DirectoryEntry>& entries) const;
   bool left_out(const std::string& directory, const std::string& dos_name) const;
   bool ignored(const std::string& name) const;
   std::vector<std::vector<long>> same_bytes(const std::string& name,
@@ -129,7 +135,19 @@ class BoardReport {
     std::uint64_t size;  // of its file, or kNoFile
   };
   std::deque<Listed> listed_;
+
+ public:
+  struct Prepared {
+    AreaReport report;
+    // The directory (device and inode), when it was found.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> directory;
+    std::vector<Listed> listed;  // a key for each name it lists
+  };
 };
+
+inline AreaReport BoardReport::report_area(const ReportArea& area) {
+  return take(prepare(ch_, area));
+}
 
 // The lines of an area's listing or backup, as the night reads them.
 std::vector<std::string> read_listing_lines(Channels& channels, const std::string& path);

@@ -1,5 +1,7 @@
 #include "report/entry_name.h"
 
+#include <algorithm>
+
 #include "io/dos_error.h"
 #include "io/dos_path.h"
 
@@ -20,14 +22,17 @@ bool names_something(char c) {
 std::optional<std::string> entry_file_name(std::string_view line) {
   if (line.empty() || ends_word(line.front())) return std::nullopt;
   std::size_t end = 0;
-  bool something = false;
-  while (end < line.size() && !ends_word(line[end])) something |= names_something(line[end++]);
-  if (!something) return std::nullopt;
+  while (end < line.size() && !ends_word(line[end])) ++end;
+  std::string name;
   try {
-    return dos_8_3_form(line.substr(0, end));
+    name = dos_8_3_form(line.substr(0, end));
   } catch (const DosError&) {
     return std::nullopt;
   }
+  // What the 8.3 form keeps is what counts: a divider cut to eight dashes
+  // has lost the letter it ended in.
+  if (std::none_of(name.begin(), name.end(), names_something)) return std::nullopt;
+  return name;
 }
 
 }  // namespace listomat

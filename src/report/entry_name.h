@@ -15,10 +15,10 @@ namespace listomat {
 //  - it begins with neither a space, a tab nor a control character (byte
 //    2, the continuation marker, is one: such a line continues an entry);
 //  - its first word, up to the first space or control character, is a
-//    name DOS can open: no two dots, none of "+,:;<=>[]|*?/\ and at least
-//    one letter, digit or byte from 128 on (a divider of dashes is none);
-// The word is put in 8.3 form as DOS opens it: "verylongfile.zip" names
-// VERYLONG.ZIP.
+//    name DOS can open: no two dots, none of "+,:;<=>[]|*?/\;
+//  - that name in 8.3 form, as DOS opens it ("verylongfile.zip" is
+//    VERYLONG.ZIP), holds a letter, a digit or a byte from 128 on, so a
+//    divider of dashes names nothing.
 std::optional<std::string> entry_file_name(std::string_view line);
 
 }  // namespace listomat

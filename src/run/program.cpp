@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "board/titles.h"
 #include "console/console.h"
@@ -35,6 +37,9 @@ Console* g_console = nullptr;
 
 // The re-sorted areas a night prepares ahead of their turn.
 constexpr int kAreasAhead = 7;
+// The threads a report reads areas ahead on, at most: its time goes to the
+// host looking up each file's size, which scales with the processors.
+constexpr unsigned kReportThreads = 8;
 
 void restore_terminal() {
   if (g_console != nullptr) g_console->restore();
@@ -247,6 +252,7 @@ int run_report(FileSystem& fs, const Invocation& how, Console& console, const St
   request.form = *how.cl.report;
   request.new_files = how.cl.new_files;
   request.ignore_list = how.cl.ignore_list;
+  request.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kReportThreads));
   ReportOutcome outcome;
   if (request.form == ReportForm::Json) {
     int status = report_listomat(fs, how.cwd, console, how.cl.tail, request, &outcome);

@@ -1,6 +1,9 @@
 #include "run/report_walk.h"
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,12 +16,17 @@
 #include "report/board_report.h"
 #include "run/area_file.h"
 #include "run/area_route.h"
+#include "run/area_workers.h"
 #include "run/configuration.h"
 #include "run/run_sequence.h"
 
 namespace listomat {
 
 namespace {
+
+// The areas read ahead of their turn at most: what they hold in memory is
+// bounded by it, whatever the size of the board.
+constexpr std::size_t kReportAhead = 16;
 
 // Each area the report takes, in order: the re-sorted ones, and the CD-ROM
 // ones while the copy is on; the others are counted as skipped.
@@ -179,11 +187,36 @@ int report_board(RunState& state, const ReportRequest& request, const ReportPrin
   settings.own_files = own_files(state, request);
   BoardReport report(state.channels, settings);
   NewFilesText text;
-  const WalkCounts walk = walk_report_areas(state, [&](const ReportArea& area) {
-    const AreaReport r = report.report_area(area);
+  // An area's report waits mostly on the host for its directory's names and
+  // their sizes: a few areas are read ahead on threads of their own, each
+  // with channels of its own, and taken in area order.
+  struct Ahead {
+    ReportArea area;
+    BoardReport::Prepared prepared;
+    std::future<void> done;
+  };
+  std::deque<std::unique_ptr<Ahead>> ahead;  // outlives the workers, which wait for every task
+  AreaWorkers workers(request.threads);
+  FileSystem& board = state.channels.file_system();
+  const DosCwd cwd = state.channels.cwd();
+  const auto take_next = [&] {
+    Ahead& next = *ahead.front();
+    next.done.get();
+    const AreaReport r = report.take(std::move(next.prepared));
+    ahead.pop_front();
     for (const ReportLine& line : area_lines(r, request.form)) print(line.text, priority_of(line));
     if (r.news) text.add(r.area, name_line(r.area, r.heading), *r.news);
+  };
+  const WalkCounts walk = walk_report_areas(state, [&](const ReportArea& area) {
+    ahead.push_back(std::make_unique<Ahead>(Ahead{area, {}, {}}));
+    Ahead* a = ahead.back().get();
+    a->done = workers.run([&report, &board, &cwd, a] {
+      Channels channels(board, cwd);
+      a->prepared = report.prepare(channels, a->area);
+    });
+    if (ahead.size() > kReportAhead) take_next();
   });
+  while (!ahead.empty()) take_next();
   for (const ReportLine& line : several_areas_lines(report.several_areas(), request.form)) {
     print(line.text, priority_of(line));
   }

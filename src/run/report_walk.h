@@ -21,6 +21,9 @@ struct ReportRequest {
   ReportForm form = ReportForm::Plain;
   std::string new_files;    // where to write the new-files list (a DOS path); empty: nowhere
   std::string ignore_list;  // a file naming the files to ignore (a DOS path); empty: none
+  // Areas are read ahead of their turn on up to this many threads (0: each
+  // in its turn, on the run's own).
+  int threads = 0;
 };
 
 // The entries new since the last night, area by area, as the bulletin a
