@@ -246,7 +246,7 @@ void BoardReport::reconcile(Prepared& prepared, const std::vector<std::string>& 
   report.reconciled = true;
 }
 
-std::vector<Finding> BoardReport::several_areas() {
+void BoardReport::several_areas(const std::function<void(const Finding&)>& each) {
   const auto name_of = [](const Listed& l) {
     return std::string_view(l.name, strnlen(l.name, sizeof l.name));
   };
@@ -254,7 +254,6 @@ std::vector<Finding> BoardReport::several_areas() {
     const int order = name_of(a).compare(name_of(b));
     return order != 0 ? order < 0 : a.area < b.area;
   });
-  std::vector<Finding> findings;
   for (auto at = listed_.begin(); at != listed_.end();) {
     auto end = std::find_if(at, listed_.end(), [&](const Listed& l) {
       return name_of(l) != name_of(*at);
@@ -264,17 +263,14 @@ std::vector<Finding> BoardReport::several_areas() {
       for (auto i = at; i != end; ++i) f.areas.push_back(i->area);
       std::vector<Finding> unread;
       f.same_bytes = same_bytes(f.name, std::vector<Listed>(at, end), unread);
-      findings.push_back(std::move(f));
+      ++totals_.several_areas;
       totals_.findings += static_cast<long>(unread.size());
-      findings.insert(findings.end(), unread.begin(), unread.end());
+      each(f);
+      for (const Finding& u : unread) each(u);
     }
     at = end;
   }
-  totals_.several_areas = static_cast<long>(
-      std::count_if(findings.begin(), findings.end(),
-                    [](const Finding& f) { return f.kind == FindingKind::SeveralAreas; }));
   listed_.clear();
-  return findings;
 }
 
 // The areas whose files of one name hold the same bytes: a file is read only

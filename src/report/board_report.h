@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -109,7 +110,7 @@ class BoardReport {
   // Once every area is reported: the names listed in several areas, and
   // whether their files hold the same bytes (a file is read only when its
   // size is another's); after each, a file that could not be read for it.
-  std::vector<Finding> several_areas();
+  void several_areas(const std::function<void(const Finding&)>& each);
   const BoardTotals& totals() const { return totals_; }
 
  private:

@@ -166,16 +166,11 @@ std::vector<ReportLine> area_lines(const AreaReport& report, ReportForm form) {
   return lines;
 }
 
-std::vector<ReportLine> several_areas_lines(const std::vector<Finding>& findings,
-                                            ReportForm form) {
+std::vector<ReportLine> several_areas_lines(const Finding& finding, bool first, ReportForm form) {
+  if (form == ReportForm::Json) return {{json_line(json_finding(finding)), true}};
   std::vector<ReportLine> lines;
-  if (form == ReportForm::Plain && !findings.empty()) {
-    lines.push_back({"Listed in several areas:", true});
-  }
-  for (const Finding& f : findings) {
-    lines.push_back({form == ReportForm::Json ? json_line(json_finding(f)) : "  " + plain_finding(f),
-                     true});
-  }
+  if (first) lines.push_back({"Listed in several areas:", true});
+  lines.push_back({"  " + plain_finding(finding), true});
   return lines;
 }
 

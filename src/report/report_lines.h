@@ -23,9 +23,9 @@ struct ReportLine {
 // An area's lines: in plain, none when it has nothing to say, else its
 // heading, a line for each finding and its totals.
 std::vector<ReportLine> area_lines(const AreaReport& report, ReportForm form);
-// The names listed in several areas: in plain, under a heading of their own.
-std::vector<ReportLine> several_areas_lines(const std::vector<Finding>& findings,
-                                             ReportForm form);
+// A name listed in several areas (or a file that could not be read for it):
+// in plain, under a heading of their own before the first.
+std::vector<ReportLine> several_areas_lines(const Finding& finding, bool first, ReportForm form);
 
 // The areas of the area file as the walk took them.
 struct WalkCounts {

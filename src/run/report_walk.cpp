@@ -217,9 +217,13 @@ int report_board(RunState& state, const ReportRequest& request, const ReportPrin
     if (ahead.size() > kReportAhead) take_next();
   });
   while (!ahead.empty()) take_next();
-  for (const ReportLine& line : several_areas_lines(report.several_areas(), request.form)) {
-    print(line.text, priority_of(line));
-  }
+  bool first = true;
+  report.several_areas([&](const Finding& finding) {
+    for (const ReportLine& line : several_areas_lines(finding, std::exchange(first, false),
+                                                      request.form)) {
+      print(line.text, priority_of(line));
+    }
+  });
   const BoardTotals& totals = report.totals();
   board_totals = totals;
   print(board_line(totals, walk, request.form), LinePriority::Info);
