@@ -306,3 +306,43 @@ TEST(BoardReport, AnyOperationThatFailsIsToldAndChangesNothing) {
 
 }  // namespace
 }  // namespace listomat::test
+
+namespace listomat::test {
+namespace {
+
+// Areas read ahead on threads are reported as the areas one after another
+// are: more areas than are ever read ahead at once, some with findings,
+// two of one directory, names in several areas.
+TEST(BoardReportAhead, AreasReadAheadOnThreadsReportAsOneAfterAnother) {
+  MemoryBoard board;
+  for (int area = 1; area <= 40; ++area) {
+    const std::string dir = "C:\\FILES\\A" + std::to_string(area % 37) + "\\";
+    std::vector<std::string> lines{"Area " + std::to_string(area), "===="};
+    for (int entry = 0; entry < area % 7; ++entry) {
+      lines.push_back("F" + std::to_string((area * 5 + entry) % 23) + ".ZIP  1  a file");
+    }
+    board.add_area(0, dir, crlf(lines));
+    for (std::size_t line = 2; line < lines.size(); ++line) {
+      if ((area + line) % 5 != 0) board.fs.put(dir + lines[line].substr(0, lines[line].find(' ')), "x");
+    }
+    if (area % 6 == 0) board.fs.put(dir + "EXTRA.ZIP", "extra");
+  }
+  for (const ReportForm form : {ReportForm::Plain, ReportForm::Json}) {
+    ReportRequest request;
+    request.form = form;
+    const RunResult one_by_one = board.report(request);
+    ASSERT_EQ(one_by_one.status, 1);
+    ASSERT_NE(one_by_one.log.find(form == ReportForm::Plain
+                                      ? "the directory of File Area 1, reported there"
+                                      : R"("kind":"same_directory","area":38)"),
+              std::string::npos)
+        << one_by_one.log;
+    request.threads = 4;
+    const RunResult ahead = board.report(request);
+    EXPECT_EQ(ahead.status, one_by_one.status);
+    EXPECT_EQ(ahead.log, one_by_one.log);
+  }
+}
+
+}  // namespace
+}  // namespace listomat::test
