@@ -12,7 +12,7 @@
 #include "resort/area_work.h"
 #include "resort/entry_loading.h"
 #include "resort/entry_table.h"
-#include "resort/swap_in.h"
+#include "resort/listing_look.h"
 #include "run/area_file.h"
 #include "run/area_route.h"
 #include "run/configuration.h"
@@ -272,7 +272,7 @@ void BoardCheck::walk() {
 // move under the backup policy, and the listing loaded into the entry table.
 void BoardCheck::check_listing(const Area& area) {
   Console quiet(std::make_unique<NullDisplay>());
-  AreaWork work(ch_, quiet, settings_, *state_.record, area, chunk_files_);
+  AreaWork work(ch_, quiet, settings_, area, chunk_files_);
   const std::string listing = dos(work.names.listing);
   FileInfo found;
   std::string source;
@@ -310,7 +310,7 @@ std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
     if (!found.regular) throw DosError(DosFailure::AccessError);
     return names.backup;
   }
-  found = look_before_moving(work);
+  found = look_before_sorting(work);
   return names.listing;
 }
 
@@ -346,7 +346,7 @@ void BoardCheck::load_as_the_night(AreaWork& work, std::string bytes) {
   EntryTable table(entry_store_for(settings_.budget, work.names.directory));
   const bool loaded = attempt(work.area.number, listing, [&] {
     ch_.open_copy(channel::kBackup, listing, bytes);
-    load_listing(work, table, {});
+    load_listing(work, table);
   });
   ch_.discard(channel::kBackup);
   if (!loaded) return;

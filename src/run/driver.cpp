@@ -28,13 +28,27 @@ std::string command_argument(const std::string& tail) {
   return ascii_upper(arg);
 }
 
-// At a stop or a failure: the area in progress is put back, the master list
-// being written goes, and a record left with nothing in it goes.
-void let_go_of_areas(RunState& state) {
-  if (state.resort) state.resort->put_back_area_in_progress();
+// At a stop or a failure: the area cut short is put back, the master list
+// being written goes, and a record left with nothing in it goes. Returns
+// what became of the area's listing, if an area was cut short; a put-back
+// that took anything says so in a line of its own.
+std::string let_go_of_areas(RunState& state, bool say_put_back = true) {
+  std::string listing;
+  if (state.resort && state.cut_short) {
+    const Settled settled = state.resort->put_back(*state.cut_short);
+    if (settled.acted && say_put_back) state.console.warn(settled.line);
+    listing = settled.line;
+  }
   if (state.master) state.master->drop();
   if (state.record) state.record->remove_if_done();
+  return listing;
 }
+
+// "Interrupted by Ctrl-C in File Area 6, before rename C:\FILES\... : C:\FILES\
+// SFFILES.BBS is whole.": the signal is noticed before an operation, which
+// is never made, and the area it cut short is whole again.
+std::string interrupted_line(const RunState& state, const DosError& error, int status,
+                             const std::string& listing);
 
 // A summary log names the area a stop or failure ended the night in; a
 // full log's lines before it show it.
@@ -63,13 +77,16 @@ int make_stop(RunState& state, const Stop& stop) {
   return stop.exit_status();
 }
 
-int failure_report(RunState& state, const std::string& message, int status) {
+int failure_report(RunState& state, const std::string& message, int status,
+                   const DosError* interrupt = nullptr) {
   Console& console = state.console;
   console.begin_report();
   name_area_in_turn(state);
   console.print("", LinePriority::Error);
-  let_go_of_areas(state);
-  console.print(message, LinePriority::Error);
+  const std::string listing = let_go_of_areas(state, interrupt == nullptr);
+  console.print(interrupt != nullptr ? interrupted_line(state, *interrupt, status, listing)
+                                     : message,
+                LinePriority::Error);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {
     console.print("");
@@ -86,6 +103,15 @@ std::string signal_name(int signal_number) {
     case SIGTERM: return "SIGTERM";
   }
   return "signal " + std::to_string(signal_number);
+}
+
+std::string interrupted_line(const RunState& state, const DosError& error, int status,
+                             const std::string& listing) {
+  std::string line = "Interrupted by " + signal_name(status - kExitSignalBase);
+  if (state.area_in_turn != 0) line += " in File Area " + std::to_string(state.area_in_turn);
+  if (!error.where().empty()) line += (state.area_in_turn != 0 ? ", before " : " before ") + error.where();
+  if (!listing.empty()) line += ": " + listing;
+  return line;
 }
 
 int failure_status(const DosError& error) {
@@ -222,10 +248,10 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     status = failure_report(state, busy.refusal.describe(), kExitBusy);
   } catch (const DosError& error) {
     status = failure_status(error);
-    ended.ending = error.failure() == DosFailure::Interrupted
-                       ? "interrupted by " + signal_name(status - kExitSignalBase)
-                       : "failure report";
-    status = failure_report(state, error.describe(), status);
+    const bool interrupted = error.failure() == DosFailure::Interrupted;
+    ended.ending = interrupted ? "interrupted by " + signal_name(status - kExitSignalBase)
+                               : "failure report";
+    status = failure_report(state, error.describe(), status, interrupted ? &error : nullptr);
   } catch (const std::exception& error) {
     ended.ending = "failure report";
     status = failure_report(state, std::string("Internal error: ") + error.what(), kExitFailure);

@@ -199,15 +199,16 @@ std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
 
 // A re-sorted area's turn: its listing sorted and named, then its text in
 // the master list. The turn of an area prepared ahead is short: its lines
-// go out together at its end, or at whatever ends it.
+// go out together at its end, or at whatever ends it, and the area's
+// listing with it, to be put back.
 void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   std::optional<Console::Batch> batch;
-  if (a.prepared && a.prepared->ready) batch.emplace(state.console);
+  if (a.listing.ready) batch.emplace(state.console);
   ListingResort::Turn turn;
   try {
-    turn = state.resort->take_turn(a.area, a.prepared.get());
+    turn = state.resort->take_turn(a.listing);
   } catch (...) {
-    if (a.prepared) state.resort->drop(*a.prepared);
+    state.cut_short = std::make_unique<AreaListing>(std::move(a.listing));
     throw;
   }
   const bool as_prepared = turn.as_prepared && a.master_text;
@@ -221,7 +222,7 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   assert(!written_ahead || a.written.at() == state.master->length());
   const std::string text =
       as_prepared ? std::move(*a.master_text) : state.master->text_of(std::move(turn.listing));
-  state.master->append_area(a.area, text, written_ahead);
+  state.master->append_area(a.area(), text, written_ahead);
 }
 
 }  // namespace
@@ -259,7 +260,7 @@ void walk_areas(RunState& state) {
         ++state.areas_skipped;
         break;
       case AreaRoute::Cdrom:
-        state.master->copy_cdrom_area(a->area);
+        state.master->copy_cdrom_area(a->area());
         ++state.areas_copied;
         break;
       case AreaRoute::Resort:

@@ -312,10 +312,13 @@ TEST(Recovery, ARecordOfTheFormBeforeIsRecoveredAsFarAsItAllows) {
     board.prepare();
     board.fs.put(kDir + "FILE_LST.OLD", c.listing_there ? older : original);
     if (!c.listing_there) board.fs.remove(kDir + "SFFILES.BBS");
+    const FileId id = board.fs.stat(kDir + "FILE_LST.OLD").id;
     const std::uint64_t number =
         c.numbers_known && c.listing_there ? board.fs.stat(kDir + "SFFILES.BBS").id.number : 999;
-    std::string slot = "AREA 1\r\nDIRECTORY " + kDir + "\r\nLISTING 0 " + std::to_string(number) +
-                       " " + std::to_string(original.size()) + "\r\nSORTED 0 998\r\n";
+    const std::string device = std::to_string(id.device) + " ";
+    std::string slot = "AREA 1\r\nDIRECTORY " + kDir + "\r\nLISTING " + device +
+                       std::to_string(number) + " " + std::to_string(original.size()) +
+                       "\r\nSORTED " + device + "998\r\n";
     slot.resize(kEarlierSlotSize, '\x1a');
     std::string record = slot;
     record.resize(8 * kEarlierSlotSize, '\x1a');

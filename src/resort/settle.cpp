@@ -1,0 +1,393 @@
+#include "resort/settle.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "board/area_names.h"
+#include "board/channel_numbers.h"
+#include "resort/entry_diff.h"
+#include "resort/naming.h"
+
+namespace listomat {
+
+namespace {
+
+// A file the slot names, as it lies now.
+struct Held {
+  std::string path;
+  std::string bytes;
+};
+
+// What the names the slot knows hold now.
+struct Look {
+  std::optional<std::string> listing;
+  std::vector<Held> hidden;  // the hidden files it names that are there, but the old listing
+  std::optional<Held> old;   // the old listing's, from a second naming on
+};
+
+Look look_at(Channels& ch, const AreaNames& names, const ProgressSlot& slot) {
+  Look look;
+  if (ch.exists(names.listing)) look.listing = bytes_of(ch, names.listing);
+  for (const std::string& name : slot.writing) {
+    const std::string path = names.beside(name);
+    if (!ch.exists(path)) continue;
+    Held held{path, bytes_of(ch, path)};
+    if (name == slot.old) {
+      look.old = std::move(held);
+    } else {
+      look.hidden.push_back(std::move(held));
+    }
+  }
+  return look;
+}
+
+// What a put-back does: the entries of `take` that the listing lacks go
+// into it, `backup` becomes FILE_LST.OLD, and a listing missing gets
+// `restore` back under its name; every other file the slot names goes.
+struct Plan {
+  std::vector<const Held*> take;
+  const Held* backup = nullptr;
+  const Held* restore = nullptr;
+  std::vector<std::string> keep;  // files left as they are, which the line names
+  std::string whole_line;         // the line when nothing had to be done
+};
+
+// The listing never left its name: what the names hold tells whether the
+// new listing took it.
+Plan plan_in_place(const ProgressSlot& slot, const Look& look) {
+  Plan p;
+  const bool named = look.listing && grown_from(*look.listing, *slot.sorted);
+  const Held* sorted = nullptr;
+  // A listing sorted already holds what its new listing holds: whether or
+  // not the new one took the name, a hidden file holding it is one more copy.
+  const bool sorted_already = *slot.listing == *slot.sorted;
+  for (const Held& held : look.hidden) {
+    const bool is_sorted = content_of(held.bytes) == *slot.sorted;
+    // Once the new listing has the name, a hidden file holds what came back.
+    if ((named && !(is_sorted && sorted_already)) ||
+        (!is_sorted && grown_from(held.bytes, *slot.listing))) {
+      p.take.push_back(&held);
+      if (!slot.taking_in && p.backup == nullptr) p.backup = &held;
+    } else if (is_sorted) {
+      sorted = &held;
+      // Lines taken in from an earlier naming of the turn are only there.
+      if (slot.taking_in) p.take.push_back(&held);
+    }
+  }
+  if (look.old) p.backup = &*look.old;
+  if (!look.listing) {
+    p.restore = p.backup != nullptr ? p.backup : !p.take.empty() ? p.take.front() : sorted;
+  }
+  return p;
+}
+
+// The form before: the listing moved aside to FILE_LST.OLD, and a listing an
+// upload made meanwhile was set aside. Its sorted listing under the name,
+// or the listing that never moved, is whole; anything else under the name
+// is an upload, joined to the backup with the uploads set aside.
+struct Earlier {
+  bool whole_as_it_stands = false;
+  bool restore_backup = false;
+  std::vector<Held> uploads;  // set aside, holding what the slot says
+  std::vector<std::string> left;  // under an upload's name, holding something else
+  bool keep_backup_aside = false;
+};
+
+Earlier plan_moved(Channels& ch, const AreaNames& names, const ProgressSlot& slot,
+                   const Look& look) {
+  Earlier e;
+  for (const ProgressSlot::Upload& upload : slot.uploads) {
+    const std::string path = names.beside(upload.name);
+    if (!ch.exists(path)) continue;
+    std::string bytes = bytes_of(ch, path);
+    if (content_of(bytes) == upload.content) {
+      e.uploads.push_back({path, std::move(bytes)});
+    } else {
+      e.left.push_back(path);
+    }
+  }
+  if (!look.listing) {
+    e.restore_backup = true;
+    return e;
+  }
+  const auto holds = [&](const std::optional<Content>& c) {
+    return c && grown_from(*look.listing, *c).has_value();
+  };
+  if (slot.form == ProgressSlot::Form::Names || holds(slot.sorted) || holds(slot.listing)) {
+    e.whole_as_it_stands = true;
+    if (!holds(slot.sorted)) {  // beside one that never moved, they stay
+      for (const Held& u : e.uploads) e.left.push_back(u.path);
+      e.uploads.clear();
+    }
+  }
+  return e;
+}
+
+class Settling {
+ public:
+  Settling(Channels& ch, Console& console, ProgressRecord& record, int slot_index,
+           ProgressSlot& slot, const SettleSettings& settings)
+      : ch_(ch), console_(console), record_(record), slot_index_(slot_index), slot_(slot),
+        settings_(settings), names_(slot.directory) {}
+
+  Settled run();
+
+ private:
+  Settled in_place(const Look& look);
+  Settled moved(const Look& look);
+  Settled numbered(const Look& look);
+  void add_entries(std::string listing, const std::vector<std::string>& files);
+  void restore_from(const std::string& path);
+  void remove_the_rest(const std::vector<std::string>& kept,
+                       const std::vector<std::string>& also = {});
+  NamingJob job(const std::function<std::string(std::string)>& make);
+
+  Channels& ch_;
+  Console& console_;
+  ProgressRecord& record_;
+  int slot_index_;
+  ProgressSlot& slot_;
+  const SettleSettings& settings_;
+  const AreaNames names_;
+  long taken_ = 0;   // lines taken in
+  std::string listing_;  // the listing's DOS path, for the lines
+};
+
+Settled Settling::run() {
+  listing_ = ch_.normalise(names_.listing);
+  const Look look = look_at(ch_, names_, slot_);
+  switch (slot_.form) {
+    case ProgressSlot::Form::Kept: return in_place(look);
+    case ProgressSlot::Form::Moved:
+    case ProgressSlot::Form::Names: return moved(look);
+    case ProgressSlot::Form::Numbers: return numbered(look);
+  }
+  return {};
+}
+
+NamingJob Settling::job(const std::function<std::string(std::string)>& make) {
+  return NamingJob{ch_,      console_, record_, names_, slot_.area, slot_index_, slot_,
+                   ch_.stat(names_.listing), settings_.keep_old_backups,
+                   settings_.header_lines, make};
+}
+
+// The entries of `files` that the listing lacks go in at its end, as the
+// board adds an upload; a listing whose data ends at a Ctrl-Z is written
+// anew with them, so none is hidden behind it.
+void Settling::add_entries(std::string listing, const std::vector<std::string>& files) {
+  const std::string lines =
+      entries_missing(ch_, names_.listing, files, listing, settings_.header_lines);
+  if (lines.empty()) return;
+  taken_ += lines_in(ch_, names_.listing, lines);
+  if (listing.empty() || listing.back() != kCtrlZ) {
+    ch_.append_to(names_.listing, lines);
+    return;
+  }
+  NamingJob naming = job([](std::string base) { return base; });
+  std::string next = joined(listing, lines);
+  name_in_place_of(naming, std::move(listing), std::move(next), std::string());
+}
+
+Settled Settling::in_place(const Look& look) {
+  const Plan p = plan_in_place(slot_, look);
+  Settled s{true, false, listing_ + " is whole."};
+  std::string listing = look.listing.value_or(std::string());
+  if (p.restore != nullptr) {
+    ch_.rename(p.restore->path, names_.listing, Replace::No, Channels::Flush::Later);
+    listing = p.restore->bytes;
+    s = {true, true, "Restored " + listing_ + " from " + p.restore->path + "."};
+  } else if (!look.listing) {
+    s.line = listing_ + " is missing, and nothing the run wrote holds it.";
+  }
+  std::vector<std::string> files;
+  for (const Held* held : p.take) {
+    if (held != p.restore) files.push_back(held->bytes);
+  }
+  if (look.listing || p.restore != nullptr) add_entries(listing, files);
+  if (taken_ > 0) {
+    s.acted = true;
+    s.line = listing_ + " is whole; " + std::to_string(taken_) +
+             (taken_ == 1 ? " line" : " lines") + " written during the run taken in.";
+  }
+  std::vector<std::string> kept;
+  if (p.backup != nullptr && p.backup != p.restore) {
+    // Its entries are all in the listing now: where it cannot become the
+    // backup, it goes with the rest.
+    try {
+      make_backup(ch_, console_, names_, p.backup->path, settings_.keep_old_backups);
+      kept.push_back(p.backup->path);
+    } catch (const DosError& e) {
+      if (e.failure() == DosFailure::Interrupted) throw;
+      s.acted = true;
+      s.line += " " + ch_.normalise(names_.backup) + " stays as it was (" + e.describe() + ").";
+    }
+  }
+  if (p.restore != nullptr) kept.push_back(p.restore->path);
+  remove_the_rest(kept);
+  return s;
+}
+
+Settled Settling::moved(const Look& look) {
+  const Earlier e = plan_moved(ch_, names_, slot_, look);
+  Settled s{true, !e.left.empty(), listing_ + " is whole."};
+  std::vector<std::string> uploads;
+  std::vector<std::string> done;  // uploads whose lines the listing now holds
+  for (const Held& u : e.uploads) {
+    uploads.push_back(u.bytes);
+    done.push_back(u.path);
+  }
+  const std::string backup = ch_.normalise(names_.backup);
+  const bool backup_there = ch_.exists(names_.backup);
+  if (e.restore_backup && backup_there) {
+    restore_from(names_.backup);
+    s = {true, true, "Restored " + listing_ + " from " + backup + "."};
+    add_entries(bytes_of(ch_, names_.listing), uploads);
+  } else if (!e.whole_as_it_stands && backup_there) {
+    // An upload made a listing of its own after the move: the backup, each
+    // upload set aside and it, in order.
+    std::string next = bytes_of(ch_, names_.backup);
+    for (const std::string& u : uploads) next = joined(std::move(next), u);
+    next = joined(std::move(next), *look.listing);
+    taken_ += lines_in(ch_, names_.listing, *look.listing);
+    for (const std::string& u : uploads) taken_ += lines_in(ch_, names_.listing, u);
+    NamingJob naming = job([](std::string base) { return base; });
+    name_in_place_of(naming, *look.listing, std::move(next), std::string());
+    s = {true, true, "Restored " + listing_ + " from " + backup + "."};
+  } else if (!e.whole_as_it_stands) {
+    // Nothing to join them to: every file stays as it is.
+    s.line = listing_ + (look.listing ? " stands as it is" : " is missing") +
+             ", and its backup is not there.";
+    done.clear();
+  }
+  if (taken_ > 0) {
+    s.line += " " + std::to_string(taken_) + (taken_ == 1 ? " line" : " lines") +
+              " uploaded meanwhile taken in.";
+  }
+  std::vector<std::string> kept = e.left;
+  for (const Held& u : e.uploads) {
+    if (std::find(done.begin(), done.end(), u.path) == done.end()) kept.push_back(u.path);
+  }
+  for (const std::string& path : kept) s.line += " " + path + " is kept as it is.";
+  s.acted = s.acted || !kept.empty();
+  remove_the_rest(kept, done);
+  return s;
+}
+
+// The form before that: files known by their numbers, which a copied board
+// no longer has. A listing whose number it does not know cannot be told
+// from an upload: both are kept, the backup under a name of its own.
+Settled Settling::numbered(const Look& look) {
+  Settled s{true, false, listing_ + " is whole."};
+  if (!look.listing) {
+    restore_from(names_.backup);
+    s = {true, true, "Restored " + listing_ + " from " + ch_.normalise(names_.backup) + "."};
+  } else {
+    const FileId id = ch_.stat(names_.listing).id;
+    if (!(id == slot_.sorted_number) && !(id == slot_.listing_number) &&
+        ch_.exists(names_.backup)) {
+      const std::string aside = ch_.free_hidden_name(names_.backup, "kept", 1);
+      ch_.rename(names_.backup, aside);
+      s = {true, true, listing_ + " cannot be told from an upload: both are kept, " +
+                           ch_.normalise(names_.backup) + " as " + aside + "."};
+    }
+  }
+  remove_the_rest({});
+  return s;
+}
+
+// The listing is missing: the file goes back under its name, as a hard link
+// where it can (which needs no free space), else as a copy.
+void Settling::restore_from(const std::string& path) {
+  try {
+    ch_.link(path, names_.listing);
+  } catch (const DosError& e) {
+    if (e.failure() == DosFailure::FileAlreadyExists || e.failure() == DosFailure::Interrupted ||
+        e.effect_may_have_happened()) {
+      throw;
+    }
+    const std::string hidden = ch_.free_hidden_name(names_.listing, "lmtmp");
+    slot_.writing.push_back(last_component(hidden));
+    record_.write(slot_index_, slot_);
+    write_hidden(ch_, names_, hidden, bytes_of(ch_, path), ch_.stat(path));
+    ch_.rename(hidden, names_.listing, Replace::No);
+  }
+}
+
+// Whatever the area was writing goes, and `also`, for good before the
+// record lets go of the slot that names them: one a power cut brought back
+// would be nobody's.
+void Settling::remove_the_rest(const std::vector<std::string>& kept,
+                               const std::vector<std::string>& also) {
+  std::vector<std::string> paths = also;
+  for (const std::string& name : slot_.writing) paths.push_back(names_.beside(name));
+  for (const std::string& path : paths) {
+    if (std::find(kept.begin(), kept.end(), path) != kept.end()) continue;
+    if (ch_.exists(path)) ch_.remove(path);
+  }
+  ch_.sync_directory_of(names_.listing);
+}
+
+}  // namespace
+
+Settled settle_area(Channels& ch, Console& console, ProgressRecord& record, int slot_index,
+                    ProgressSlot& slot, const SettleSettings& settings) noexcept {
+  InterruptsHeld held(ch);
+  for (int c : channel::kAreaChannels) ch.discard(c);
+  Settled result;
+  try {
+    result = Settling(ch, console, record, slot_index, slot, settings).run();
+  } catch (...) {
+    result.whole = false;
+    result.acted = true;
+    result.failure = std::current_exception();
+    try {
+      std::string why;
+      try {
+        throw;
+      } catch (const DosError& error) {
+        why = " (" + error.describe() + ")";
+      } catch (const std::exception& error) {
+        why = std::string(" (") + error.what() + ")";
+      } catch (...) {
+      }
+      result.line = "Could not make " + AreaNames(slot.directory).listing + " whole" + why +
+                    ": the next run tries again.";
+    } catch (...) {
+      // Out of memory for the words: the failure itself still goes up.
+    }
+  }
+  for (int c : channel::kAreaChannels) ch.discard(c);
+  remove_area_temporaries(ch, slot.directory, settings);
+  return result;
+}
+
+void remove_area_temporaries(Channels& ch, const std::string& directory,
+                             const SettleSettings& settings) noexcept {
+  InterruptsHeld held(ch);
+  const AreaNames names(directory);
+  for (const std::string& temporary :
+       {names.repass, settings.chunk_files[0], settings.chunk_files[1]}) {
+    try {
+      if (ch.exists(temporary)) ch.remove(temporary);
+    } catch (...) {
+      // A leftover temporary is replaced at the next run.
+    }
+  }
+}
+
+void remove_master_leftovers(Channels& ch, const ProgressSlot& slot) noexcept {
+  InterruptsHeld held(ch);
+  const std::string directory = slot.master.substr(0, slot.master.rfind('\\') + 1);
+  try {
+    for (const std::string& name : slot.writing) {
+      if (ch.exists(directory + name)) ch.remove(directory + name);
+    }
+    ch.sync_directory_of(slot.master);
+  } catch (...) {
+    // Once the record goes, nothing names it: it stays, left alone.
+  }
+}
+
+}  // namespace listomat
