@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <utility>
 
@@ -17,8 +16,6 @@
 namespace listomat {
 
 namespace {
-
-constexpr std::uint64_t kNoFile = std::numeric_limits<std::uint64_t>::max();
 
 // The names of an area's own files, which are not its downloads.
 bool area_file(const std::string& dos_name) {
@@ -151,7 +148,7 @@ AreaReport BoardReport::take(Prepared prepared) {
   }
   if (report.reconciled) {
     area_directories_[report.area] = report.directory;
-    listed_.insert(listed_.end(), prepared.listed.begin(), prepared.listed.end());
+    for (const ListedName& key : prepared.listed) listed_.add(key);
     totals_.entries += report.entries;
     totals_.files += report.files;
     totals_.bytes += report.bytes;
@@ -233,10 +230,10 @@ void BoardReport::reconcile(Prepared& prepared, const std::vector<std::string>& 
       f.times = times;
       findings.push_back(std::move(f));
     }
-    Listed key{};
+    ListedName key{};
     std::memcpy(key.name, name.data(), std::min(name.size(), sizeof key.name));
     key.area = static_cast<std::uint32_t>(number);
-    key.size = reached ? found->second.size : kNoFile;
+    key.size = reached ? found->second.size : ListedName::kNoFile;
     prepared.listed.push_back(key);
   }
   // In the order a reader looks for them, each kind by name.
@@ -247,40 +244,27 @@ void BoardReport::reconcile(Prepared& prepared, const std::vector<std::string>& 
 }
 
 void BoardReport::several_areas(const std::function<void(const Finding&)>& each) {
-  const auto name_of = [](const Listed& l) {
-    return std::string_view(l.name, strnlen(l.name, sizeof l.name));
-  };
-  std::sort(listed_.begin(), listed_.end(), [&](const Listed& a, const Listed& b) {
-    const int order = name_of(a).compare(name_of(b));
-    return order != 0 ? order < 0 : a.area < b.area;
+  listed_.for_each_name([&](const std::vector<ListedName>& group) {
+    if (group.size() < 2) return;
+    Finding f{FindingKind::SeveralAreas, 0, std::string(group.front().text())};
+    for (const ListedName& key : group) f.areas.push_back(key.area);
+    std::vector<Finding> unread;
+    f.same_bytes = same_bytes(group, unread);
+    ++totals_.several_areas;
+    totals_.findings += static_cast<long>(unread.size());
+    each(f);
+    for (const Finding& u : unread) each(u);
   });
-  for (auto at = listed_.begin(); at != listed_.end();) {
-    auto end = std::find_if(at, listed_.end(), [&](const Listed& l) {
-      return name_of(l) != name_of(*at);
-    });
-    if (end - at > 1) {
-      Finding f{FindingKind::SeveralAreas, 0, std::string(name_of(*at))};
-      for (auto i = at; i != end; ++i) f.areas.push_back(i->area);
-      std::vector<Finding> unread;
-      f.same_bytes = same_bytes(f.name, std::vector<Listed>(at, end), unread);
-      ++totals_.several_areas;
-      totals_.findings += static_cast<long>(unread.size());
-      each(f);
-      for (const Finding& u : unread) each(u);
-    }
-    at = end;
-  }
-  listed_.clear();
 }
 
 // The areas whose files of one name hold the same bytes: a file is read only
 // when its size is another's.
-std::vector<std::vector<long>> BoardReport::same_bytes(const std::string& name,
-                                                       const std::vector<Listed>& group,
+std::vector<std::vector<long>> BoardReport::same_bytes(const std::vector<ListedName>& group,
                                                        std::vector<Finding>& unread) {
+  const std::string name(group.front().text());
   std::map<std::uint64_t, std::vector<long>> by_size;
-  for (const Listed& l : group) {
-    if (l.size != kNoFile) by_size[l.size].push_back(l.area);
+  for (const ListedName& l : group) {
+    if (l.size != ListedName::kNoFile) by_size[l.size].push_back(l.area);
   }
   std::vector<std::vector<long>> same;
   for (const auto& [size, areas] : by_size) {

@@ -7,8 +7,9 @@
 // reads: its channels lie on a file system that changes nothing.
 //
 // What it keeps from area to area is one small key per name listed, to
-// find the names listed in several areas; everything else of an area goes
-// with its turn.
+// find the names listed in several areas, in memory bounded whatever the
+// size of the board (listed_names.h); everything else of an area goes with
+// its turn.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 
 #include "board/area_record.h"
 #include "io/channels.h"
+#include "report/listed_names.h"
 #include "report/new_entries.h"
 
 namespace listomat {
@@ -114,13 +116,11 @@ class BoardReport {
   const BoardTotals& totals() const { return totals_; }
 
  private:
-  struct Listed;
   void reconcile(Prepared& prepared, const std::vector<std::string>& lines,
                  const std::vector<DirectoryEntry>& entries) const;
   bool left_out(const std::string& directory, const std::string& dos_name) const;
   bool ignored(const std::string& name) const;
-  std::vector<std::vector<long>> same_bytes(const std::string& name,
-                                            const std::vector<Listed>& group,
+  std::vector<std::vector<long>> same_bytes(const std::vector<ListedName>& group,
                                             std::vector<Finding>& unread);
 
   Channels& ch_;
@@ -129,20 +129,14 @@ class BoardReport {
   // Each directory reported (device and inode), and its first area.
   std::map<std::pair<std::uint64_t, std::uint64_t>, long> directories_;
   std::map<long, std::string> area_directories_;
-  // A key for each name listed in each area: 8.3 names fit in 12 bytes.
-  struct Listed {
-    char name[12];
-    std::uint32_t area;
-    std::uint64_t size;  // of its file, or kNoFile
-  };
-  std::deque<Listed> listed_;
+  ListedNames listed_;  // a key for each name listed in each area
 
  public:
   struct Prepared {
     AreaReport report;
     // The directory (device and inode), when it was found.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> directory;
-    std::vector<Listed> listed;  // a key for each name it lists
+    std::vector<ListedName> listed;  // a key for each name it lists
   };
 };
 
