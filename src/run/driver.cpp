@@ -184,6 +184,15 @@ std::string summary_line(const CheckCounts& counts, const CheckTally& tally) {
          ", the " + tally.ending + ".";
 }
 
+// How a check or a report that `error` ended with `status` ended, after
+// its name: "interrupted by Ctrl-C", "failed: Disk not ready: read ...".
+std::string ended_by(const DosError& error, int status) {
+  if (error.failure() == DosFailure::Interrupted) {
+    return "interrupted by " + signal_name(status - kExitSignalBase);
+  }
+  return "failed: " + error.describe();
+}
+
 // The night's new-files list, once the master list has its name; a failure
 // is told and leaves the night's work as it is.
 bool write_night_new_files(RunState& state, const NewFiles& list) {
@@ -292,10 +301,7 @@ int check_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     if (status == kExitNormal && console.output_failed()) status = kExitOutputFailed;
   } catch (const DosError& error) {
     status = failure_status(error);
-    const std::string why = error.failure() == DosFailure::Interrupted
-                                ? "interrupted by " + signal_name(status - kExitSignalBase)
-                                : "failed: " + error.describe();
-    console.print("Check " + why + ".", LinePriority::Error);
+    console.print("Check " + ended_by(error, status) + ".", LinePriority::Error);
   } catch (const std::exception& error) {
     console.print(std::string("Internal error: ") + error.what(), LinePriority::Error);
   }
@@ -335,10 +341,7 @@ int report_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     console.print(busy.refusal.describe(), LinePriority::Error);
   } catch (const DosError& error) {
     status = failure_status(error);
-    const std::string why = error.failure() == DosFailure::Interrupted
-                                ? "interrupted by " + signal_name(status - kExitSignalBase)
-                                : "failed: " + error.describe();
-    console.print("Report " + why + ".", LinePriority::Error);
+    console.print("Report " + ended_by(error, status) + ".", LinePriority::Error);
   } catch (const std::exception& error) {
     console.print(std::string("Internal error: ") + error.what(), LinePriority::Error);
   }

@@ -36,12 +36,6 @@ void area_b_with_one(MemoryBoard& b, const std::string& bytes) {
   b.fs.put(kB + "ONE.ZIP", bytes);
 }
 
-std::map<std::string, std::string> files_of(const MemoryFileSystem& fs) {
-  std::map<std::string, std::string> files;
-  for (const std::string& path : fs.files()) files[path] = fs.get(path);
-  return files;
-}
-
 // The lines of `log` that are JSON objects.
 std::vector<std::string> json_lines(const std::string& log) {
   std::vector<std::string> lines;
@@ -281,14 +275,10 @@ TEST(BoardReport, AnyOperationThatFailsIsToldAndChangesNothing) {
   board.fs.put("D:\\DISC\\TWO.ZIP", "two");
   board.prepare();
   const auto before = files_of(board.fs);
-  std::vector<std::string> operations;
-  FaultyFileSystem counting(board.fs);
-  counting.set_hook([&](long, const std::string& what) {
-    if (std::find(operations.begin(), operations.end(), what) == operations.end()) {
-      operations.push_back(what);
-    }
+  RunResult clean;
+  const std::vector<std::string> operations = operations_of(board.fs, [&](FileSystem& counting) {
+    clean = report_in_memory(counting, "\\BBS", "listomat.cfg");
   });
-  const RunResult clean = report_in_memory(counting, "\\BBS", "listomat.cfg");
   ASSERT_EQ(clean.status, 1) << clean.log;  // ONE.ZIP in three areas
   ASSERT_GT(operations.size(), 20u);
   for (const std::string& failing : operations) {

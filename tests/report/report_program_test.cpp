@@ -2,12 +2,8 @@
 // host spells them (case, 8.3 form, several host files of one DOS name,
 // names the board cannot reach), a CD-ROM drive not mounted, and the
 // report in plain and as JSON Lines leaving every file as it was.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,23 +13,6 @@
 
 namespace listomat::test {
 namespace {
-
-// Every name under `root` with its file number, mode, size, times and bytes.
-std::map<std::string, std::string> tree(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    struct stat st {};
-    ::lstat(entry.path().c_str(), &st);
-    std::string what = std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " " +
-                       std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_nsec);
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      what += " " + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    files[entry.path().lexically_relative(root).string()] = what;
-  }
-  return files;
-}
 
 const std::string kListing = crlf({"Area A", "======", "ONE.ZIP   1  lower case on the host",
                                    "TWO.ZIP   2  mixed case on the host"});
@@ -90,12 +69,12 @@ TEST(ReportProgram, NamesAsTheHostSpellsThemAndNothingChanged) {
     board.write("CDROM/disc.zip", "333");
     c.make(board);
     const std::string drive_d = board.path() + (c.cdrom_mounted ? "/CDROM" : "/NOCDROM");
-    const auto before = tree(board.path());
+    const auto before = host_files(board.path());
     for (const std::string form : {"--report", "--report=json"}) {
       const ProcessResult r = run_binary(
           {form, "-d", "C=" + board.path(), "-d", "D=" + drive_d, "listomat.cfg"},
           board.path() + "/BBS");
-      EXPECT_EQ(tree(board.path()), before) << c.name << " " << form << ": the board changed";
+      EXPECT_EQ(host_files(board.path()), before) << c.name << " " << form << ": the board changed";
       EXPECT_EQ(r.status, c.status) << c.name << " " << form << "\n" << r.out << r.err;
       EXPECT_EQ(r.err, "") << c.name << " " << form;
       if (form == "--report") {

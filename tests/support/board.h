@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,17 @@ struct MemoryBoard {
   std::string records;
   std::string header = "Master header\r\n";
 };
+
+// Every file of an in-memory file system with its bytes.
+std::map<std::string, std::string> files_of(const MemoryFileSystem& fs);
+// Every name under the host directory `root` with what it is: for a file
+// its bytes, size, file number, mode and change times; a run that changes
+// nothing leaves each of them as it was.
+std::map<std::string, std::string> host_files(const std::string& root);
+// The operations a run through `fs` makes (as FaultyFileSystem names them),
+// each once, in the order first made; `run` is the run through `counting`.
+std::vector<std::string> operations_of(FileSystem& fs,
+                                       const std::function<void(FileSystem& counting)>& run);
 
 // Success when every message stands in `log`, each after the one before.
 ::testing::AssertionResult appear_in_order(const std::string& log,
