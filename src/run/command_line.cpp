@@ -112,6 +112,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (!cl.ignore_list.empty() && !cl.report && !cl.report_off) {
     throw std::invalid_argument("--ignore is for --report");
   }
+  if (cl.check && !cl.new_files.empty()) {
+    throw std::invalid_argument("--new-files is for a night or --report: a check writes nothing");
+  }
   for (std::size_t a = 0; a < cl.drives.size(); ++a) {
     for (std::size_t b = a + 1; b < cl.drives.size(); ++b) {
       if (cl.drives[a].first == cl.drives[b].first) {
@@ -154,8 +157,8 @@ Options:
       --ignore=FILE  the report leaves out the files FILE names, one name
                      or pattern (*.DIZ) a line
       --new-files=PATH  write the entries new since the last night to the
-                     DOS path PATH, area by area: a night does it before
-                     it sorts, the report from the board as it is
+                     DOS path PATH, area by area: a night gathers them
+                     before it sorts, a report from the board as it is
       --log=summary  a log of only its first and last lines, every warning
                      and error, and the area a stop or failure came in;
                      --log=full (the default) logs every line
