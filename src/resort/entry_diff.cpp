@@ -27,32 +27,48 @@ std::vector<std::string> entries_of(Channels& ch, std::string_view path, std::st
   return entries;
 }
 
+namespace {
+
+std::vector<std::string> sorted_entries(Channels& ch, std::string_view path, std::string bytes,
+                                        long header_lines) {
+  std::vector<std::string> entries = entries_of(ch, path, std::move(bytes), header_lines);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// As multisets: an entry held m times in `a` and n times in `b` is held
+// m - n times in the difference, max(m, n) times in the union.
+std::vector<std::string> difference(const std::vector<std::string>& a,
+                                    const std::vector<std::string>& b) {
+  std::vector<std::string> out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+}  // namespace
+
 std::string entries_beyond(Channels& ch, std::string_view path, std::string more,
                            std::string less, long header_lines) {
-  return entries_missing(ch, path, {std::move(more)}, std::move(less), header_lines);
+  return entries_missing(ch, path, {{std::move(more), std::string()}}, std::move(less),
+                         header_lines);
 }
 
 std::string entries_missing(Channels& ch, std::string_view path,
-                            const std::vector<std::string>& files, std::string listing,
+                            const std::vector<Beyond>& files, std::string listing,
                             long header_lines) {
-  // Counted as multisets: an entry held m times in one and n times in the
-  // other is held max(m, n) times by the two together, m - n times beyond.
-  std::vector<std::string> held;
-  for (const std::string& file : files) {
-    std::vector<std::string> entries = entries_of(ch, path, file, header_lines);
-    std::sort(entries.begin(), entries.end());
+  std::vector<std::string> came;
+  for (const Beyond& f : files) {
+    const long headers = f.headed ? header_lines : 0;
+    const std::vector<std::string> more =
+        difference(sorted_entries(ch, path, f.file, headers),
+                   sorted_entries(ch, path, f.base, headers));
     std::vector<std::string> both;
-    std::set_union(held.begin(), held.end(), entries.begin(), entries.end(),
-                   std::back_inserter(both));
-    held = std::move(both);
+    std::set_union(came.begin(), came.end(), more.begin(), more.end(), std::back_inserter(both));
+    came = std::move(both);
   }
-  std::vector<std::string> there = entries_of(ch, path, std::move(listing), header_lines);
-  std::sort(there.begin(), there.end());
-  std::vector<std::string> missing;
-  std::set_difference(held.begin(), held.end(), there.begin(), there.end(),
-                      std::back_inserter(missing));
   std::string lines;
-  for (const std::string& entry : missing) {
+  for (const std::string& entry :
+       difference(came, sorted_entries(ch, path, std::move(listing), header_lines))) {
     if (!entry.empty()) put_line(lines, entry);
   }
   return lines;

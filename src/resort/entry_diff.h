@@ -24,11 +24,19 @@ std::vector<std::string> entries_of(Channels& channels, std::string_view path, s
 // ended by CR LF, in the entry order.
 std::string entries_beyond(Channels& channels, std::string_view path, std::string more,
                            std::string less, long header_lines);
-// The entries some of `files` hold that `listing` lacks, the same way: an
-// entry as often as the file holding it most often holds it more than
-// `listing` does, so lines two files share are taken once.
+// A file, and what it was made from: what it holds beyond that is what
+// came into it. A file of uploads alone has no header lines.
+struct Beyond {
+  std::string file;
+  std::string base;
+  bool headed = true;
+};
+// The entries some of `files` hold beyond their bases that `listing` lacks,
+// the same way: an entry as often as the file holding it most often holds
+// it more than its base does, less as often as `listing` holds it; so lines
+// two files share are taken once, and none that `listing` holds again.
 std::string entries_missing(Channels& channels, std::string_view path,
-                            const std::vector<std::string>& files, std::string listing,
+                            const std::vector<Beyond>& files, std::string listing,
                             long header_lines);
 
 // The lines of `text` by the board's line rules: a last line without its

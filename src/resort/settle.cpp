@@ -43,42 +43,97 @@ Look look_at(Channels& ch, const AreaNames& names, const ProgressSlot& slot) {
   return look;
 }
 
-// What a put-back does: the entries of `take` that the listing lacks go
-// into it, `backup` becomes FILE_LST.OLD, and a listing missing gets
-// `restore` back under its name; every other file the slot names goes.
+// A file whose entries the listing must hold, and what it was made from:
+// only what it holds beyond that came into it.
+struct Take {
+  const Held* file = nullptr;
+  std::string base;
+};
+
+// What a put-back does: the entries of `take` that came into them and that
+// the listing lacks go into it, `backup` becomes FILE_LST.OLD, and a listing
+// missing gets `restore` back under its name; every other file the slot
+// names goes.
 struct Plan {
-  std::vector<const Held*> take;
+  std::vector<Take> take;
   const Held* backup = nullptr;
   const Held* restore = nullptr;
-  std::vector<std::string> keep;  // files left as they are, which the line names
-  std::string whole_line;         // the line when nothing had to be done
+  // The listing as it stood when the new one took its place, changed in
+  // place before that: the listing is made anew from it, with what the
+  // board added since.
+  const Held* instead = nullptr;
 };
+
+// The bytes of what the slot says the name held when the new listing was
+// made from it, where a file still begins with them.
+std::optional<std::string> listing_read(const ProgressSlot& slot, const Look& look) {
+  const auto prefix = [&](const std::string& bytes) -> std::optional<std::string> {
+    if (!grown_from(bytes, *slot.listing)) return std::nullopt;
+    return bytes.substr(0, static_cast<std::size_t>(slot.listing->size));
+  };
+  if (look.listing) {
+    if (auto read = prefix(*look.listing)) return read;
+  }
+  for (const Held& held : look.hidden) {
+    if (auto read = prefix(held.bytes)) return read;
+  }
+  return std::nullopt;
+}
 
 // The listing never left its name: what the names hold tells whether the
 // new listing took it.
 Plan plan_in_place(const ProgressSlot& slot, const Look& look) {
   Plan p;
   const bool named = look.listing && grown_from(*look.listing, *slot.sorted);
+  // What came into a file beyond the listing read, where its bytes are
+  // known; else beyond the new listing, whose entries are the read one's,
+  // or beyond the listing as it stands.
+  const std::optional<std::string> read = listing_read(slot, look);
+  const std::string base =
+      read ? *read
+      : named ? look.listing->substr(0, static_cast<std::size_t>(slot.sorted->size))
+              : look.listing.value_or(std::string());
   const Held* sorted = nullptr;
   // A listing sorted already holds what its new listing holds: whether or
   // not the new one took the name, a hidden file holding it is one more copy.
   const bool sorted_already = *slot.listing == *slot.sorted;
+  // The new listing's bytes, where the name holds them.
+  const std::string_view new_listing =
+      named ? std::string_view(*look.listing).substr(0, static_cast<std::size_t>(slot.sorted->size))
+            : std::string_view();
   for (const Held& held : look.hidden) {
     const bool is_sorted = content_of(held.bytes) == *slot.sorted;
+    const bool grown = grown_from(held.bytes, *slot.listing).has_value();
+    // A new listing cut off as it was written, where the name holds it whole
+    // (as it does for a listing sorted already, whatever was named).
+    if (named && held.bytes.size() < new_listing.size() &&
+        new_listing.substr(0, held.bytes.size()) == held.bytes) {
+      continue;
+    }
     // Once the new listing has the name, a hidden file holds what came back.
-    if ((named && !(is_sorted && sorted_already)) ||
-        (!is_sorted && grown_from(held.bytes, *slot.listing))) {
-      p.take.push_back(&held);
+    if ((named && !(is_sorted && sorted_already)) || (!is_sorted && grown)) {
+      // The first naming's changed in place: only a new listing that holds
+      // other bytes than the one read proves it came back, flushed before.
+      if (named && !grown && !sorted_already && !slot.taking_in && p.instead == nullptr) {
+        p.instead = &held;
+        continue;
+      }
+      p.take.push_back({&held, base});
       if (!slot.taking_in && p.backup == nullptr) p.backup = &held;
     } else if (is_sorted) {
       sorted = &held;
       // Lines taken in from an earlier naming of the turn are only there.
-      if (slot.taking_in) p.take.push_back(&held);
+      if (slot.taking_in) p.take.push_back({&held, base});
     }
   }
   if (look.old) p.backup = &*look.old;
   if (!look.listing) {
-    p.restore = p.backup != nullptr ? p.backup : !p.take.empty() ? p.take.front() : sorted;
+    // Anything the run held of it is better than nothing.
+    p.restore = p.backup != nullptr      ? p.backup
+                : !p.take.empty()        ? p.take.front().file
+                : sorted != nullptr      ? sorted
+                : !look.hidden.empty()   ? &look.hidden.front()
+                                         : nullptr;
   }
   return p;
 }
@@ -138,7 +193,7 @@ class Settling {
   Settled in_place(const Look& look);
   Settled moved(const Look& look);
   Settled numbered(const Look& look);
-  void add_entries(std::string listing, const std::vector<std::string>& files);
+  void add_entries(std::string listing, const std::vector<Beyond>& files);
   void restore_from(const std::string& path);
   void remove_the_rest(const std::vector<std::string>& kept,
                        const std::vector<std::string>& also = {});
@@ -176,7 +231,7 @@ NamingJob Settling::job(const std::function<std::string(std::string)>& make) {
 // The entries of `files` that the listing lacks go in at its end, as the
 // board adds an upload; a listing whose data ends at a Ctrl-Z is written
 // anew with them, so none is hidden behind it.
-void Settling::add_entries(std::string listing, const std::vector<std::string>& files) {
+void Settling::add_entries(std::string listing, const std::vector<Beyond>& files) {
   const std::string lines =
       entries_missing(ch_, names_.listing, files, listing, settings_.header_lines);
   if (lines.empty()) return;
@@ -194,6 +249,15 @@ Settled Settling::in_place(const Look& look) {
   const Plan p = plan_in_place(slot_, look);
   Settled s{true, false, listing_ + " is whole."};
   std::string listing = look.listing.value_or(std::string());
+  if (p.instead != nullptr) {
+    // The board's listing as it changed it, with what it added since.
+    std::string next = joined(p.instead->bytes,
+                              std::string_view(listing).substr(static_cast<std::size_t>(slot_.sorted->size)));
+    NamingJob naming = job([](std::string base) { return base; });
+    name_in_place_of(naming, listing, std::move(next), p.instead->path);
+    remove_the_rest({});
+    return {true, true, listing_ + " is whole again, as the board changed it during the run.", {}};
+  }
   if (p.restore != nullptr) {
     ch_.rename(p.restore->path, names_.listing, Replace::No, Channels::Flush::Later);
     listing = p.restore->bytes;
@@ -201,15 +265,15 @@ Settled Settling::in_place(const Look& look) {
   } else if (!look.listing) {
     s.line = listing_ + " is missing, and nothing the run wrote holds it.";
   }
-  std::vector<std::string> files;
-  for (const Held* held : p.take) {
-    if (held != p.restore) files.push_back(held->bytes);
+  std::vector<Beyond> files;
+  for (const Take& t : p.take) {
+    if (t.file != p.restore) files.push_back({t.file->bytes, t.base});
   }
   if (look.listing || p.restore != nullptr) add_entries(listing, files);
   if (taken_ > 0) {
     s.acted = true;
     s.line = listing_ + " is whole; " + std::to_string(taken_) +
-             (taken_ == 1 ? " line" : " lines") + " written during the run taken in.";
+             (taken_ == 1 ? " entry" : " entries") + " written during the run taken in.";
   }
   std::vector<std::string> kept;
   if (p.backup != nullptr && p.backup != p.restore) {
@@ -232,10 +296,10 @@ Settled Settling::in_place(const Look& look) {
 Settled Settling::moved(const Look& look) {
   const Earlier e = plan_moved(ch_, names_, slot_, look);
   Settled s{true, !e.left.empty(), listing_ + " is whole."};
-  std::vector<std::string> uploads;
+  std::vector<Beyond> uploads;
   std::vector<std::string> done;  // uploads whose lines the listing now holds
   for (const Held& u : e.uploads) {
-    uploads.push_back(u.bytes);
+    uploads.push_back({u.bytes, std::string(), false});
     done.push_back(u.path);
   }
   const std::string backup = ch_.normalise(names_.backup);
@@ -248,10 +312,10 @@ Settled Settling::moved(const Look& look) {
     // An upload made a listing of its own after the move: the backup, each
     // upload set aside and it, in order.
     std::string next = bytes_of(ch_, names_.backup);
-    for (const std::string& u : uploads) next = joined(std::move(next), u);
+    for (const Beyond& u : uploads) next = joined(std::move(next), u.file);
     next = joined(std::move(next), *look.listing);
     taken_ += lines_in(ch_, names_.listing, *look.listing);
-    for (const std::string& u : uploads) taken_ += lines_in(ch_, names_.listing, u);
+    for (const Beyond& u : uploads) taken_ += lines_in(ch_, names_.listing, u.file);
     NamingJob naming = job([](std::string base) { return base; });
     name_in_place_of(naming, *look.listing, std::move(next), std::string());
     s = {true, true, "Restored " + listing_ + " from " + backup + "."};

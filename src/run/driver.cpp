@@ -44,9 +44,9 @@ std::string let_go_of_areas(RunState& state, bool say_put_back = true) {
   return listing;
 }
 
-// "Interrupted by Ctrl-C in File Area 6, before rename C:\FILES\... : C:\FILES\
-// SFFILES.BBS is whole.": the signal is noticed before an operation, which
-// is never made, and the area it cut short is whole again.
+// "Interrupted by Ctrl-C in File Area 6, before read C:\FILES\SFFILES.BBS:
+// C:\FILES\SFFILES.BBS is whole.": the signal is noticed before an
+// operation, which is never made, and the area it cut short is whole again.
 std::string interrupted_line(const RunState& state, const DosError& error, int status,
                              const std::string& listing);
 
@@ -110,7 +110,8 @@ std::string interrupted_line(const RunState& state, const DosError& error, int s
   std::string line = "Interrupted by " + signal_name(status - kExitSignalBase);
   if (state.area_in_turn != 0) line += " in File Area " + std::to_string(state.area_in_turn);
   if (!error.where().empty()) line += (state.area_in_turn != 0 ? ", before " : " before ") + error.where();
-  if (!listing.empty()) line += ": " + listing;
+  // Outside an area's turn no listing is cut short.
+  line += ": " + (listing.empty() ? std::string("every listing is whole.") : listing);
   return line;
 }
 

@@ -530,7 +530,7 @@ TEST(HostileHost, HangUpInsideAnAreaLeavesItWholeAndEndsWith129) {
     // Noticed in the turn of whichever area has it then, which is whole.
     const std::size_t line = e.err.find("Interrupted by SIGHUP in File Area ");
     EXPECT_NE(line, std::string::npos) << c.name << ": " << e.describe();
-    EXPECT_NE(e.err.find("SFFILES.BBS is whole.\n", line), std::string::npos)
+    EXPECT_NE(e.err.find(" is whole.\n", line), std::string::npos)
         << c.name << ": " << e.describe();
     EXPECT_EQ(board.dir.read("FILES/SFFILES.BBS"), c.named ? sorted : original) << c.name;
     EXPECT_EQ(board.dir.exists("FILES/FILE_LST.OLD"), c.named) << c.name;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,19 @@ std::map<std::string, std::string> host_files(const std::string& root);
 // each once, in the order first made; `run` is the run through `counting`.
 std::vector<std::string> operations_of(FileSystem& fs,
                                        const std::function<void(FileSystem& counting)>& run);
+
+// A listing read back as the re-sort reads it: its header lines, and its
+// entries with their continuation lines joined; empty lines are not entries.
+struct ListingEntries {
+  std::vector<std::string> headers;
+  std::multiset<std::string> entries;
+  bool operator==(const ListingEntries& o) const {
+    return headers == o.headers && entries == o.entries;
+  }
+};
+ListingEntries read_entries(const std::string& listing, std::size_t header_lines);
+// What is different between two entry sets, briefly.
+std::string entry_difference(const ListingEntries& want, const ListingEntries& got);
 
 // Success when every message stands in `log`, each after the one before.
 ::testing::AssertionResult appear_in_order(const std::string& log,
