@@ -51,13 +51,13 @@ void keep_last_backup(Channels& ch, const AreaNames& names, AreaListing& a) {
   }
 }
 
-SettleSettings settle_settings(const ResortSettings& s) {
-  SettleSettings settle;
-  settle.header_lines = s.header_lines;
-  settle.keep_old_backups = s.keep_old_backups;
-  settle.chunk_files[0] = s.chunk_files[0];
-  settle.chunk_files[1] = s.chunk_files[1];
-  return settle;
+PutBackSettings put_back_settings(const ResortSettings& s) {
+  PutBackSettings p;
+  p.header_lines = s.header_lines;
+  p.keep_old_backups = s.keep_old_backups;
+  p.chunk_files[0] = s.chunk_files[0];
+  p.chunk_files[1] = s.chunk_files[1];
+  return p;
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ SettleSettings settle_settings(const ResortSettings& s) {
 ListingResort::ListingResort(Channels& channels, Console& console, ProgressRecord& record,
                              ResortSettings settings)
     : channels_(channels), console_(console), record_(record), settings_(std::move(settings)),
-      settle_(settle_settings(settings_)) {}
+      put_back_(put_back_settings(settings_)) {}
 
 void ListingResort::release_backups() noexcept {
   std::vector<std::unique_ptr<File>> released;
@@ -209,25 +209,25 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
   return Turn{std::move(named.listing), prepared && named.rounds == 1, taken};
 }
 
-Settled ListingResort::put_back(AreaListing& a) noexcept {
+PutBack ListingResort::put_back(AreaListing& a) noexcept {
   a.last_backup.reset();
   if (a.slot_index < 0) {
     // Nothing of it was made yet: the listing is as it was.
     for (int c : channel::kAreaChannels) channels_.discard(c);
-    remove_area_temporaries(channels_, a.area.directory, settle_);
-    Settled untouched{true, false, {}, {}};
+    remove_area_temporaries(channels_, a.area.directory, put_back_);
+    PutBack untouched{true, false, {}, {}};
     try {
       untouched.line = channels_.normalise(a.names.listing) + " is whole.";
     } catch (...) {
     }
     return untouched;
   }
-  Settled settled = settle_area(channels_, console_, record_, a.slot_index, a.slot, settle_);
-  if (settled.whole) {
+  PutBack result = put_back_area(channels_, console_, record_, a.slot_index, a.slot, put_back_);
+  if (result.whole) {
     record_.forget(a.slot_index);
     a.slot_index = -1;
   }
-  return settled;
+  return result;
 }
 
 std::optional<FileId> ListingResort::listing_directory(const Area& area) noexcept {
@@ -253,12 +253,12 @@ void ListingResort::recover_interrupted_areas() {
       record_.forget(index);
       continue;
     }
-    const Settled settled = settle_area(channels_, console_, record_, index, slot, settle_);
+    const PutBack result = put_back_area(channels_, console_, record_, index, slot, put_back_);
     console_.warn("Recovering File Area " + number_digits(static_cast<double>(slot.area)) +
-                  " from an interrupted run: " + settled.line);
+                  " from an interrupted run: " + result.line);
     // Without its listing whole the area cannot be sorted: the run ends
     // here, and the record stays for the next one.
-    if (!settled.whole) std::rethrow_exception(settled.failure);
+    if (!result.whole) std::rethrow_exception(result.failure);
     record_.forget(index);
   }
   record_.remove();

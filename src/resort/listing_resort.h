@@ -4,7 +4,7 @@
 // beside it, and then it takes the listing's name in one step (naming.h),
 // taking in whatever the board wrote meanwhile. The stage also puts an area
 // back when a stop cuts it short, and makes whole the areas an interrupted
-// run left (settle.h).
+// run left (put_back.h).
 //
 // An area may be sorted ahead of its turn (prepare(), on any thread): that
 // is the same sorting, its lines held back, and nothing anyone can see
@@ -31,7 +31,7 @@
 #include "io/mutex.h"
 #include "resort/area_listing.h"
 #include "resort/resort_settings.h"
-#include "resort/settle.h"
+#include "resort/put_back.h"
 
 namespace listomat {
 
@@ -59,9 +59,9 @@ class ListingResort {
   Turn take_turn(AreaListing& area);
 
   // At a stop, for the area whose turn it cut short: makes the area whole
-  // (settle.h) and returns what became of it, a line worth printing when it
+  // (put_back.h) and returns what became of it, a line worth printing when it
   // took anything (`acted`). Never throws.
-  Settled put_back(AreaListing& area) noexcept;
+  PutBack put_back(AreaListing& area) noexcept;
 
   // Where the area's listing lies: its directory as the host knows it, or
   // nothing when it cannot be found now (its turn meets what is wrong).
@@ -80,7 +80,7 @@ class ListingResort {
   Console& console_;
   ProgressRecord& record_;
   const ResortSettings settings_;
-  const SettleSettings settle_;
+  const PutBackSettings put_back_;
   Mutex chunk_files_;  // guards the chunk files on disk, no member
   // Last nights' backups the turns replaced, let go by the next preparing:
   // their bytes are given back on its thread, not the run's.

@@ -18,7 +18,7 @@
 // back.
 //
 // Before each step the in-progress record's slot names what it needs, so a
-// run cut off at any moment leaves the next one what settle.h needs.
+// run cut off at any moment leaves the next one what put_back.h needs.
 #pragma once
 
 #include <functional>

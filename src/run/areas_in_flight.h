@@ -53,7 +53,7 @@ class WriteAhead {
   // Calls the write off unless it has begun, and waits for one under way:
   // whether the text is now at its place.
   bool settle() noexcept;
-  // Settled and no longer placed.
+  // PutBack and no longer placed.
   void forget() noexcept;
 
   // What the writing task does with the state it shares: the write

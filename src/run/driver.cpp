@@ -35,9 +35,9 @@ std::string command_argument(const std::string& tail) {
 std::string let_go_of_areas(RunState& state, bool say_put_back = true) {
   std::string listing;
   if (state.resort && state.cut_short) {
-    const Settled settled = state.resort->put_back(*state.cut_short);
-    if (settled.acted && say_put_back) state.console.warn(settled.line);
-    listing = settled.line;
+    const PutBack put_back = state.resort->put_back(*state.cut_short);
+    if (put_back.acted && say_put_back) state.console.warn(put_back.line);
+    listing = put_back.line;
   }
   if (state.master) state.master->drop();
   if (state.record) state.record->remove_if_done();

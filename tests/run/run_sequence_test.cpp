@@ -187,6 +187,25 @@ TEST(RunSequence, AMasterListThatIsABackupThroughAnotherPathStopsAtStartUp) {
   EXPECT_EQ(board.listing("C:\\FILES\\"), crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
 }
 
+// Two disks side by side number their directories alike: a master list in
+// a directory of one with the number of an area's directory on the other,
+// under the name of that area's backup, is no file of the area's.
+TEST(RunSequence, DirectoriesOfTwoDisksWithOneNumberAreTwoPlaces) {
+  MemoryBoard board;  // C:\\BBS is made first: D:\\SPARE takes its number on D:
+  board.fs.add_directory("D:\\SPARE");
+  board.fs.add_directory("D:\\FILES");
+  board.fs.add_directory("C:\\LISTS");
+  board.config.master_list = "C:\\LISTS\\FILE_LST.OLD";
+  board.add_area(0, "D:\\FILES\\", crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
+  board.prepare();
+  ASSERT_EQ(board.fs.stat("C:\\LISTS\\").id.number, board.fs.stat("D:\\FILES\\").id.number)
+      << "the board must give the two directories one number";
+  const RunResult r = board.run();
+  EXPECT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(board.listing("D:\\FILES\\"), crlf({"H1", "H2", "A.ZIP", "B.ZIP"}));
+  EXPECT_TRUE(board.fs.has("C:\\LISTS\\FILE_LST.OLD"));
+}
+
 // An area directory the start-up check cannot look at is no reason to stop
 // the night: the areas before it are sorted, and that area meets its failure
 // in its turn, as it would without the check.

@@ -1,4 +1,4 @@
-#include "resort/settle.h"
+#include "resort/put_back.h"
 
 #include <algorithm>
 #include <exception>
@@ -180,19 +180,19 @@ Earlier plan_moved(Channels& ch, const AreaNames& names, const ProgressSlot& slo
   return e;
 }
 
-class Settling {
+class PuttingBack {
  public:
-  Settling(Channels& ch, Console& console, ProgressRecord& record, int slot_index,
-           ProgressSlot& slot, const SettleSettings& settings)
+  PuttingBack(Channels& ch, Console& console, ProgressRecord& record, int slot_index,
+           ProgressSlot& slot, const PutBackSettings& settings)
       : ch_(ch), console_(console), record_(record), slot_index_(slot_index), slot_(slot),
         settings_(settings), names_(slot.directory) {}
 
-  Settled run();
+  PutBack run();
 
  private:
-  Settled in_place(const Look& look);
-  Settled moved(const Look& look);
-  Settled numbered(const Look& look);
+  PutBack in_place(const Look& look);
+  PutBack moved(const Look& look);
+  PutBack numbered(const Look& look);
   void add_entries(std::string listing, const std::vector<Beyond>& files);
   void restore_from(const std::string& path);
   void remove_the_rest(const std::vector<std::string>& kept,
@@ -204,13 +204,13 @@ class Settling {
   ProgressRecord& record_;
   int slot_index_;
   ProgressSlot& slot_;
-  const SettleSettings& settings_;
+  const PutBackSettings& settings_;
   const AreaNames names_;
   long taken_ = 0;   // lines taken in
   std::string listing_;  // the listing's DOS path, for the lines
 };
 
-Settled Settling::run() {
+PutBack PuttingBack::run() {
   listing_ = ch_.normalise(names_.listing);
   const Look look = look_at(ch_, names_, slot_);
   switch (slot_.form) {
@@ -222,7 +222,7 @@ Settled Settling::run() {
   return {};
 }
 
-NamingJob Settling::job(const std::function<std::string(std::string)>& make) {
+NamingJob PuttingBack::job(const std::function<std::string(std::string)>& make) {
   return NamingJob{ch_,      console_, record_, names_, slot_.area, slot_index_, slot_,
                    ch_.stat(names_.listing), settings_.keep_old_backups,
                    settings_.header_lines, make};
@@ -231,7 +231,7 @@ NamingJob Settling::job(const std::function<std::string(std::string)>& make) {
 // The entries of `files` that the listing lacks go in at its end, as the
 // board adds an upload; a listing whose data ends at a Ctrl-Z is written
 // anew with them, so none is hidden behind it.
-void Settling::add_entries(std::string listing, const std::vector<Beyond>& files) {
+void PuttingBack::add_entries(std::string listing, const std::vector<Beyond>& files) {
   const std::string lines =
       entries_missing(ch_, names_.listing, files, listing, settings_.header_lines);
   if (lines.empty()) return;
@@ -245,9 +245,9 @@ void Settling::add_entries(std::string listing, const std::vector<Beyond>& files
   name_in_place_of(naming, std::move(listing), std::move(next), std::string());
 }
 
-Settled Settling::in_place(const Look& look) {
+PutBack PuttingBack::in_place(const Look& look) {
   const Plan p = plan_in_place(slot_, look);
-  Settled s{true, false, listing_ + " is whole."};
+  PutBack s{true, false, listing_ + " is whole."};
   std::string listing = look.listing.value_or(std::string());
   if (p.instead != nullptr) {
     // The board's listing as it changed it, with what it added since.
@@ -293,9 +293,9 @@ Settled Settling::in_place(const Look& look) {
   return s;
 }
 
-Settled Settling::moved(const Look& look) {
+PutBack PuttingBack::moved(const Look& look) {
   const Earlier e = plan_moved(ch_, names_, slot_, look);
-  Settled s{true, !e.left.empty(), listing_ + " is whole."};
+  PutBack s{true, !e.left.empty(), listing_ + " is whole."};
   std::vector<Beyond> uploads;
   std::vector<std::string> done;  // uploads whose lines the listing now holds
   for (const Held& u : e.uploads) {
@@ -342,8 +342,8 @@ Settled Settling::moved(const Look& look) {
 // The form before that: files known by their numbers, which a copied board
 // no longer has. A listing whose number it does not know cannot be told
 // from an upload: both are kept, the backup under a name of its own.
-Settled Settling::numbered(const Look& look) {
-  Settled s{true, false, listing_ + " is whole."};
+PutBack PuttingBack::numbered(const Look& look) {
+  PutBack s{true, false, listing_ + " is whole."};
   if (!look.listing) {
     restore_from(names_.backup);
     s = {true, true, "Restored " + listing_ + " from " + ch_.normalise(names_.backup) + "."};
@@ -363,7 +363,7 @@ Settled Settling::numbered(const Look& look) {
 
 // The listing is missing: the file goes back under its name, as a hard link
 // where it can (which needs no free space), else as a copy.
-void Settling::restore_from(const std::string& path) {
+void PuttingBack::restore_from(const std::string& path) {
   try {
     ch_.link(path, names_.listing);
   } catch (const DosError& e) {
@@ -382,7 +382,7 @@ void Settling::restore_from(const std::string& path) {
 // Whatever the area was writing goes, and `also`, for good before the
 // record lets go of the slot that names them: one a power cut brought back
 // would be nobody's.
-void Settling::remove_the_rest(const std::vector<std::string>& kept,
+void PuttingBack::remove_the_rest(const std::vector<std::string>& kept,
                                const std::vector<std::string>& also) {
   std::vector<std::string> paths = also;
   for (const std::string& name : slot_.writing) paths.push_back(names_.beside(name));
@@ -395,13 +395,13 @@ void Settling::remove_the_rest(const std::vector<std::string>& kept,
 
 }  // namespace
 
-Settled settle_area(Channels& ch, Console& console, ProgressRecord& record, int slot_index,
-                    ProgressSlot& slot, const SettleSettings& settings) noexcept {
+PutBack put_back_area(Channels& ch, Console& console, ProgressRecord& record, int slot_index,
+                    ProgressSlot& slot, const PutBackSettings& settings) noexcept {
   InterruptsHeld held(ch);
   for (int c : channel::kAreaChannels) ch.discard(c);
-  Settled result;
+  PutBack result;
   try {
-    result = Settling(ch, console, record, slot_index, slot, settings).run();
+    result = PuttingBack(ch, console, record, slot_index, slot, settings).run();
   } catch (...) {
     result.whole = false;
     result.acted = true;
@@ -428,7 +428,7 @@ Settled settle_area(Channels& ch, Console& console, ProgressRecord& record, int 
 }
 
 void remove_area_temporaries(Channels& ch, const std::string& directory,
-                             const SettleSettings& settings) noexcept {
+                             const PutBackSettings& settings) noexcept {
   InterruptsHeld held(ch);
   const AreaNames names(directory);
   for (const std::string& temporary :

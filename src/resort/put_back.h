@@ -5,9 +5,10 @@
 //
 // - the new listing took the name (SFFILES.BBS holds it, or it with lines
 //   the board added since): the file that came back is the listing as it
-//   was, which becomes FILE_LST.OLD; the entries it holds that the listing
-//   lacks (what the board wrote just before the naming) are added at the
-//   listing's end;
+//   was, which becomes FILE_LST.OLD; the entries that came into it (what the
+//   board wrote just before the naming) and the listing lacks are added at
+//   the listing's end, or, where the board changed it in place, the listing
+//   is made anew from it;
 // - it did not: SFFILES.BBS is the board's listing, whatever the board did to
 //   it since; the new listing goes, unless it holds lines taken in from an
 //   earlier naming of the same turn, whose entries the listing then gets;
@@ -30,13 +31,13 @@
 
 namespace listomat {
 
-struct SettleSettings {
+struct PutBackSettings {
   long header_lines = 0;
   bool keep_old_backups = false;  // the backup policy NO
   std::string chunk_files[2];     // removed with the area's own temporaries
 };
 
-struct Settled {
+struct PutBack {
   bool whole = false;  // the listing is whole under its name, on disk
   bool acted = false;  // something was put back, taken in or kept aside
   std::string line;    // what was done, for the screen
@@ -47,13 +48,13 @@ struct Settled {
 // writing. Before it writes a listing anew, the slot learns of it (in
 // `slot` and on disk). Never throws: what it cannot do, the line says, and
 // the slot stays for the next run.
-Settled settle_area(Channels& channels, Console& console, ProgressRecord& record,
-                    int slot_index, ProgressSlot& slot, const SettleSettings& settings) noexcept;
+PutBack put_back_area(Channels& channels, Console& console, ProgressRecord& record,
+                    int slot_index, ProgressSlot& slot, const PutBackSettings& settings) noexcept;
 
 // Removes the chunk files and a re-pass file an earlier version left.
 // Never throws.
 void remove_area_temporaries(Channels& channels, const std::string& directory,
-                             const SettleSettings& settings) noexcept;
+                             const PutBackSettings& settings) noexcept;
 
 // Removes the hidden files a master list's slot names as being written.
 // Never throws.
