@@ -15,7 +15,13 @@
 // to the 699 an area holds (a board of one 699-entry area is timed against
 // sort); such an area may be large enough to spill.
 //
-// Usage: listomat-make-board DIR AREAS ENTRIES [SEED] [--exact]
+// With --files every area's directory also holds an empty file of each name
+// its listing lists, for timing listomat --report, but for a few things out
+// of place: about one listed file in a hundred is missing, an area in ten
+// has an extra file no entry names and an entry listed twice, and every
+// tenth area lists SHARED.ZIP, whose files are alike.
+//
+// Usage: listomat-make-board DIR AREAS ENTRIES [SEED] [--exact] [--files]
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,6 +32,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace listomat::bench {
 
@@ -80,10 +87,10 @@ std::string words(Random& random, long length) {
 
 // File name, size and date, 33 characters, so the description starts in
 // column 34 where the master list sets continuation pieces.
-std::string entry_head(Random& random) {
+std::string entry_head(Random& random, std::string& name) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static const char* const kExtensions[] = {"ZIP", "ZIP", "ZIP", "ARJ", "LZH", "EXE", "TXT"};
-  std::string name;
+  name.clear();
   const long length = random.between(3, 8);
   for (long i = 0; i < length; ++i) name += kLetters[random.between(0, 35)];
   name += '.';
@@ -96,8 +103,8 @@ std::string entry_head(Random& random) {
 }
 
 // One entry as listing lines: the first line and its continuation lines.
-std::string entry_lines(Random& random, bool large_area) {
-  std::string out = entry_head(random);
+std::string entry_lines(Random& random, bool large_area, std::string& name) {
+  std::string out = entry_head(random, name);
   auto line_end = [&out] { out += "\r\n"; };
   if (random.one_in(20)) {
     // A long entry: markers at about columns 74, 120, 166 and 212.
@@ -169,15 +176,31 @@ bool parse_number(const char* text, long lo, long hi, long& value) {
 
 }  // namespace
 
+// The files of an area's listing, empty, but about one in a hundred; an
+// area in ten gets an extra one no entry names.
+void write_files(const std::string& dir, const std::vector<std::string>& names, long area,
+                 Random& random) {
+  for (const std::string& name : names) {
+    if (!random.one_in(100)) write_file(dir + "/" + name, "");
+  }
+  if (area % 10 == 3) write_file(dir + "/EXTRA.ZIP", "");
+}
+
 int make_board(int argc, char** argv) {
-  const bool exact = argc >= 5 && std::strcmp(argv[argc - 1], "--exact") == 0;
-  const int given = exact ? argc - 1 : argc;
+  bool exact = false;
+  bool files = false;
+  while (argc > 4 && (std::strcmp(argv[argc - 1], "--exact") == 0 ||
+                      std::strcmp(argv[argc - 1], "--files") == 0)) {
+    (std::strcmp(argv[argc - 1], "--exact") == 0 ? exact : files) = true;
+    --argc;
+  }
+  const int given = argc;
   if (given < 4 || given > 5) {
-    std::cerr << "Usage: listomat-make-board DIR AREAS ENTRIES [SEED] [--exact]\n"
+    std::cerr << "Usage: listomat-make-board DIR AREAS ENTRIES [SEED] [--exact] [--files]\n"
                  "Writes a synthetic board with DIR as drive C: (AREAS 1.." << kMaxAreas
               << ", ENTRIES 0.." << kMaxEntries << " per ordinary area, SEED default 1;\n"
               << "--exact: every area ordinary with exactly ENTRIES entries, 0.."
-              << kMaxExactEntries << ").\n";
+              << kMaxExactEntries << "; --files: an empty file of each listed name, but a few).\n";
     return kExitBad;
   }
   long areas = 0, entries = 0, seed = 1;
@@ -211,6 +234,9 @@ int make_board(int argc, char** argv) {
                crlf_lines({"All files of the bench board", std::string(78, '\xcd'), ""}));
 
     Random random(static_cast<std::uint64_t>(seed));
+    // The files' own, so a board with --files lists what one without does,
+    // and a few entries more.
+    Random file_random(static_cast<std::uint64_t>(seed) + 1);
     std::string records;
     std::uint64_t listing_bytes = 0;
     for (long area = 1; area <= areas; ++area) {
@@ -226,7 +252,20 @@ int make_board(int argc, char** argv) {
       std::string listing = crlf_lines({std::string("Area ") + std::to_string(area) +
                                             (large ? ": a large area" : ": an ordinary area"),
                                         std::string(78, '\xc4')});
-      for (long i = 0; i < count; ++i) listing += entry_lines(random, large);
+      std::vector<std::string> names;
+      std::string entry_name;
+      for (long i = 0; i < count; ++i) {
+        listing += entry_lines(random, large, entry_name);
+        names.push_back(entry_name);
+      }
+      if (files && area % 10 == 0) {
+        listing += "SHARED.ZIP        1  01-01-95  listed in every tenth area\r\n";
+        names.push_back("SHARED.ZIP");
+      }
+      if (files && area % 10 == 7 && !names.empty()) {
+        listing += names.front() + "  listed twice\r\n";
+      }
+      if (files) write_files(root + "/" + name, names, area, file_random);
       listing_bytes += listing.size();
       write_file(root + "/" + name + "/SFFILES.BBS", listing);
     }

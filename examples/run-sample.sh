@@ -50,8 +50,8 @@ if [ $# -gt 0 ]; then
   areas_tool=$build/tools/listomat-areas
   scratch=${LISTOMAT_SCRATCH:-$root/scratch}
 elif [ -f "$root/CMakeLists.txt" ]; then
-  say "checking for cmake, make, g++ and the xxHash library, installing what is missing"
-  bash "$root/packaging/install-missing.sh" cmake make g++ xxhash
+  say "checking for cmake, make, g++, the xxHash library and nlohmann-json, installing what is missing"
+  bash "$root/packaging/install-missing.sh" cmake make g++ xxhash nlohmann-json
   build=$root/build-sample
   log=$build/build.log
   mkdir -p "$build"

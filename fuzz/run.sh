@@ -10,10 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 build=${LISTOMAT_FUZZ_BUILD:-build-fuzz}
-targets=(fuzz_configuration fuzz_dos_path fuzz_line_reader fuzz_entry_layout)
+targets=(fuzz_configuration fuzz_dos_path fuzz_line_reader fuzz_entry_layout fuzz_entry_name)
 
 # The fuzz targets are part of the build with the tests, hence GoogleTest.
-bash packaging/install-missing.sh cmake make clang-14 gtest xxhash
+bash packaging/install-missing.sh cmake make clang-14 gtest xxhash nlohmann-json
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DLISTOMAT_FUZZ=ON -DLISTOMAT_SANITIZE=ON \
   -DLISTOMAT_WERROR=ON >/dev/null

@@ -18,7 +18,7 @@ build=${1:-build-deb}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 
 # What a fresh Debian machine lacks for the build and the package.
-bash "$root/packaging/install-missing.sh" cmake make g++ xxhash dpkg-dev
+bash "$root/packaging/install-missing.sh" cmake make g++ xxhash nlohmann-json dpkg-dev
 
 # The flags are taken in the source tree, so that -ffile-prefix-map maps it.
 cd "$root"

@@ -4,8 +4,9 @@
 # splits $LISTOMAT_OPTIONS at whitespace and keeps ${LISTOMAT_CONFIG} one
 # word) and a cron line's sh (". FILE", then $LISTOMAT_OPTIONS unquoted and
 # "$LISTOMAT_CONFIG" quoted). Both must give listomat the same words:
-#   - sh sources the file without a complaint and gets the drive map and the
-#     configuration's name the README documents;
+#   - sh sources the file without a complaint and gets the drive map, the
+#     configuration's name and the report after the night (off) the README
+#     documents;
 #   - every line keeps to the rule the file states, under which the two
 #     readers cannot differ (double-quoted values of plain characters: no
 #     quote, backslash, $, backquote or wildcard, which one reader would
@@ -30,7 +31,8 @@ words_of_sh() {
     set -eu
     . "$1"
     printf "OPTIONS %s\n" $LISTOMAT_OPTIONS
-    printf "CONFIG %s\n" "$LISTOMAT_CONFIG"' sh "$1"
+    printf "CONFIG %s\n" "$LISTOMAT_CONFIG"
+    printf "REPORT %s\n" "$LISTOMAT_REPORT"' sh "$1"
 }
 if ! sh_words=$(words_of_sh "$file" 2>"$tmp/sh.err") || [ -s "$tmp/sh.err" ]; then
   fault "sh cannot source $file:"
@@ -41,9 +43,10 @@ OPTIONS -d
 OPTIONS C=/srv/bbs
 OPTIONS -d
 OPTIONS D=/mnt/cdrom
-CONFIG LISTOMAT.CFG'
+CONFIG LISTOMAT.CFG
+REPORT off'
 [ "$sh_words" = "$expected" ] ||
-  fault "sh reads other words than -q -d C=/srv/bbs -d D=/mnt/cdrom and LISTOMAT.CFG:
+  fault "sh reads other words than -q -d C=/srv/bbs -d D=/mnt/cdrom, LISTOMAT.CFG and off:
 $sh_words"
 
 # The rule: a blank line, a comment with no backslash at its end (systemd
@@ -55,7 +58,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     '' | '#'*[!\\] | '#') continue ;;
     '#'*) fault "$file:$line_number: a comment ends in a backslash" ;;
     *) printf '%s\n' "$line" |
-         grep -Eq '^LISTOMAT_(OPTIONS|CONFIG)="[A-Za-z0-9 _.,:=/+@%-]*"$' ||
+         grep -Eq '^LISTOMAT_(OPTIONS|CONFIG|REPORT)="[A-Za-z0-9 _.,:=/+@%-]*"$' ||
          fault "$file:$line_number: not NAME=\"VALUE\" of plain characters: $line" ;;
   esac
 done <"$file"
@@ -68,11 +71,12 @@ if [ -x "$generator" ]; then
   # It prints NAME=VALUE lines of what it read, a value with a space in
   # double quotes; plain values come back as they were.
   systemd_values=$(env -i XDG_CONFIG_HOME="$tmp/config" "$generator" |
-                     sed -n 's/^LISTOMAT_\(OPTIONS\|CONFIG\)=\(.*\)$/\1=\2/p' |
+                     sed -n 's/^LISTOMAT_\(OPTIONS\|CONFIG\|REPORT\)=\(.*\)$/\1=\2/p' |
                      sed 's/^\([A-Z]*\)="\(.*\)"$/\1=\2/')
   sh_values=$(env -i PATH=/usr/bin:/bin sh -c '
     . "$1"
-    printf "OPTIONS=%s\nCONFIG=%s\n" "$LISTOMAT_OPTIONS" "$LISTOMAT_CONFIG"' sh "$file" 2>/dev/null) || true
+    printf "OPTIONS=%s\nCONFIG=%s\nREPORT=%s\n" "$LISTOMAT_OPTIONS" "$LISTOMAT_CONFIG" \
+      "$LISTOMAT_REPORT"' sh "$file" 2>/dev/null) || true
   [ "$(sort <<<"$systemd_values")" = "$(sort <<<"$sh_values")" ] ||
     fault "systemd reads other values than sh:
 systemd: $systemd_values
@@ -86,4 +90,4 @@ if [ "$faults" -gt 0 ]; then
   echo "env_file_test: $faults faults" >&2
   exit 1
 fi
-echo "env_file_test: sh sources $file into the words of the drive map and the configuration${systemd_checked}"
+echo "env_file_test: sh sources $file into the words of the drive map, the configuration and the report${systemd_checked}"

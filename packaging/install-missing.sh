@@ -7,6 +7,7 @@
 #   cmake, make, g++   the build
 #   gtest              GoogleTest and GoogleMock (libgtest-dev libgmock-dev)
 #   xxhash             the content hash of the program (libxxhash-dev)
+#   nlohmann-json      the JSON of the report (nlohmann-json3-dev, headers only)
 #   dpkg-dev           dpkg-buildflags and dpkg-shlibdeps, for the package
 #   lintian            the package's check
 #   strace             the system-call fault sweep among the tests
@@ -30,6 +31,8 @@ for tool in "$@"; do
         missing+=(libgtest-dev libgmock-dev) ;;
     xxhash)
       [ -f /usr/include/xxhash.h ] || missing+=(libxxhash-dev) ;;
+    nlohmann-json)
+      [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev) ;;
     clang-14)
       command -v clang++-14 >/dev/null &&
         compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||

@@ -32,14 +32,18 @@ dpkg-deb -x "$deb" "$tmp/root"
 mkdir "$tmp/units"
 cp "$tmp/root/usr/lib/systemd/system/listomat@.service" \
    "$tmp/root/usr/lib/systemd/system/listomat@.timer" "$tmp/units/"
-# ExecStart names /usr/bin/listomat, which exists only once the package is
-# installed; the copy verified here names the package's own binary instead.
-sed -i "s|^ExecStart=/usr/bin/listomat |ExecStart=$tmp/root/usr/bin/listomat |" \
+# ExecStart and ExecStartPost (the report after the night, its failure
+# ignored: "-") name /usr/bin/listomat, which exists only once the package
+# is installed; the copy verified here names the package's own binary.
+sed -i "s|^ExecStart=/usr/bin/listomat |ExecStart=$tmp/root/usr/bin/listomat |;
+        s|^ExecStartPost=-/usr/bin/listomat |ExecStartPost=-$tmp/root/usr/bin/listomat |" \
   "$tmp/units/listomat@.service"
-if ! grep -q "^ExecStart=$tmp/root/usr/bin/listomat " "$tmp/units/listomat@.service"; then
-  echo "verify-units: the service's ExecStart does not start with /usr/bin/listomat" >&2
-  exit 1
-fi
+for line in "ExecStart=" "ExecStartPost=-"; do
+  if ! grep -q "^$line$tmp/root/usr/bin/listomat " "$tmp/units/listomat@.service"; then
+    echo "verify-units: the service's $line does not start with /usr/bin/listomat" >&2
+    exit 1
+  fi
+done
 
 status=0
 report=$(systemd-analyze verify --man=no "$tmp/units/listomat@bbs.service" \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The includes of src/ run one way: main -> run -> {resort, master} -> board
-# -> the platform {io, console}. A stage never includes the run, the master
-# list never the re-sort, the board layer neither of them, and the platform
+# The includes of src/ run one way: main -> run -> {resort, master, report} -> board
+# -> the platform {io, console}. A stage never includes the run nor another
+# stage, the board layer neither of them, and the platform
 # knows nothing of the board (console may use io's interrupt flag). Each
 # #include "part/..." of a file under src/part/ is checked against that.
 #
@@ -16,7 +16,8 @@ declare -A allowed=(
   [board]="io console"
   [resort]="board io console"
   [master]="board io console"
-  [run]="resort master board io console"
+  [report]="board io console"
+  [run]="resort master report board io console"
 )
 
 failures=0

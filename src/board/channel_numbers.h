@@ -17,6 +17,7 @@ constexpr int kMaster = 10;        // the master list, written for the whole run
 constexpr int kMasterHeader = 11;  // the master header file, read
 constexpr int kEntries = 12;       // a listing's bytes read for their entries
 constexpr int kWhole = 13;         // a file read whole for what it holds
+constexpr int kNewFiles = 14;      // the list of the entries new since the last night, written
 
 // The channels that belong to an area from its sorting to its finish.
 constexpr int kAreaChannels[] = {kListing, kBackup, kChunk1, kChunk2, kEntries, kWhole};

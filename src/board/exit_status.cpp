@@ -4,7 +4,8 @@ namespace listomat {
 
 const ExitStatusMeaning kExitStatuses[13] = {
     {kExitNormal, "normal end"},
-    {kExitHelpNotWritten, "the help or version text could not be written"},
+    {kExitHelpNotWritten,
+     "the help or version text could not be written; of --report: something is reported"},
     {kExitUsage, "no configuration file named, or a bad command line"},
     {kExitBackupExists, "FILE_LST.OLD exists and the backup policy is NO"},
     {kExitMissingInformation,
@@ -14,7 +15,8 @@ const ExitStatusMeaning kExitStatuses[13] = {
     {kExitTooManyFiles, "a listing holds more entries than an area can take"},
     {kExitCdromListing, "a CD-ROM area's listing cannot be read"},
     {kExitNoInput, "the configuration file or the area file is missing"},
-    {kExitOutputFailed, "the work is done, but the log or screen could not all be written"},
+    {kExitOutputFailed,
+     "the work is done, but the log or screen, or the new-files list, could not all be written"},
     {kExitBusy, "another run holds the board: try again later"},
     {kExitSignalBase + 1,
      "ended by SIGHUP (130 Ctrl-C, 143 SIGTERM); the area in progress was put back"},

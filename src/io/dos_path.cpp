@@ -142,6 +142,8 @@ std::string normalise_dos_path(std::string_view path, const DosCwd& cwd) {
   return result;
 }
 
+std::string dos_8_3_form(std::string_view component) { return force_8_3(component); }
+
 bool is_valid_8_3(std::string_view name) {
   const auto dot = name.find('.');
   const std::string_view base = name.substr(0, dot);

@@ -25,6 +25,11 @@ struct DosCwd {
 // "Bad file name" for a bad name, "Path not found" for ".." at a drive's root.
 std::string normalise_dos_path(std::string_view path, const DosCwd& cwd);
 
+// One component as normalising leaves it: upper case, forced into 8.3 form
+// ("verylongfile.zip" is "VERYLONG.ZIP"). Throws DosError "Bad file name"
+// for a name no DOS name can be.
+std::string dos_8_3_form(std::string_view component);
+
 // True when `name` (one component, any case) is a valid 8.3 name as it stands.
 bool is_valid_8_3(std::string_view name);
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace listomat {
 
@@ -45,6 +46,13 @@ struct FileInfo {
 // True when two names reach one place on the host: one name in one
 // directory, or one file when both exist.
 bool same_file(const FileInfo& a, const FileInfo& b);
+
+// A name a directory holds, as the host spells it.
+struct DirectoryEntry {
+  std::string name;      // the host's spelling, one no DOS name reaches too
+  bool regular = false;  // a regular file (through symbolic links)
+  std::uint64_t size = 0;
+};
 
 enum class OpenMode {
   Read,    // an existing regular file; missing: "File not found"
@@ -133,6 +141,9 @@ class FileSystem {
   // Locks an existing file or directory for as long as the returned object
   // lives; "Permission denied" when another run holds it.
   virtual std::unique_ptr<Lock> lock(const std::string& path) = 0;
+  // Every name in a directory ("C:\FILES", "C:\") but "." and "..", as the
+  // host spells it, in no set order; "Path not found" when it is missing.
+  virtual std::vector<DirectoryEntry> list(const std::string& directory) = 0;
 
   // True when renaming over a file that is open replaces its name as any
   // other's and leaves the open file whole, as local file systems do; a

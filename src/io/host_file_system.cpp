@@ -1,5 +1,6 @@
 #include "io/host_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -255,6 +256,33 @@ FileInfo HostFileSystem::info_of(const HostNames::Location& at) {
   info.group = st.st_gid;
   info.writable = may_write(host, st);
   return info;
+}
+
+std::vector<DirectoryEntry> HostFileSystem::list(const std::string& directory) {
+  const HostNames::Directory dir = names_.locate_directory(directory);
+  // A drive whose directory is not there has no directory at its root.
+  if (dir.id == FileId{}) fail(DosFailure::PathNotFound);
+  DIR* stream = ::opendir(dir.host.c_str());
+  if (stream == nullptr) fail_with(errno, false);
+  const std::unique_ptr<DIR, int (*)(DIR*)> open_stream(stream, ::closedir);
+  std::vector<DirectoryEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry found{std::string(name)};
+    struct stat st {};
+    // Through a symbolic link, as the board would open it; a dangling one is no file.
+    if (::fstatat(::dirfd(stream), entry->d_name, &st, 0) == 0) {
+      found.regular = S_ISREG(st.st_mode);
+      found.size = static_cast<std::uint64_t>(st.st_size);
+    }
+    entries.push_back(std::move(found));
+  }
+  if (errno != 0) fail_with(errno, false);
+  return entries;
 }
 
 std::unique_ptr<Lock> HostFileSystem::lock(const std::string& path) {

@@ -29,6 +29,7 @@ class HostFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
+  std::vector<DirectoryEntry> list(const std::string& directory) override;
   // tmpfs, ext2 to ext4, XFS and Btrfs.
   bool replaces_open_files(const std::string& path) override;
 

@@ -33,6 +33,34 @@ bool summary_log(const std::string& detail) {
   throw std::invalid_argument("--log takes full or summary, not '" + detail + "'");
 }
 
+// "plain", "json", or "off" (also empty), for a step that runs the report
+// only when asked to.
+void report_form(CommandLine& cl, const std::string& form) {
+  if (form == "plain") {
+    cl.report = ReportForm::Plain;
+  } else if (form == "json") {
+    cl.report = ReportForm::Json;
+  } else if (form == "off" || form.empty()) {
+    cl.report_off = true;
+  } else {
+    throw std::invalid_argument("--report takes plain, json or off, not '" + form + "'");
+  }
+}
+
+// The value of "--name=VALUE", or of "--name VALUE" from the next word.
+bool option_value(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                  std::string& value) {
+  const std::string& a = args[i];
+  if (a.rfind(name + "=", 0) == 0) {
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  if (a != name) return false;
+  if (i + 1 >= args.size()) throw std::invalid_argument(name + " needs a value");
+  value = args[++i];
+  return true;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -55,6 +83,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.quiet = true;
     } else if (a == "-n" || a == "--check") {
       cl.check = true;
+    } else if (a == "--report") {
+      cl.report = ReportForm::Plain;
+    } else if (a.rfind("--report=", 0) == 0) {
+      report_form(cl, a.substr(9));
+    } else if (option_value(args, i, "--new-files", cl.new_files) ||
+               option_value(args, i, "--ignore", cl.ignore_list)) {
     } else if (a == "--log") {
       if (i + 1 >= args.size()) throw std::invalid_argument("--log needs full or summary");
       cl.summary = summary_log(args[++i]);
@@ -74,6 +108,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (!cl.tail.empty()) cl.tail += ' ';
     cl.tail += args[i];
   }
+  if (cl.check && cl.report) throw std::invalid_argument("--check and --report go one at a time");
+  if (!cl.ignore_list.empty() && !cl.report && !cl.report_off) {
+    throw std::invalid_argument("--ignore is for --report");
+  }
+  if (cl.check && !cl.new_files.empty()) {
+    throw std::invalid_argument("--new-files is for a night or --report: a check writes nothing");
+  }
   for (std::size_t a = 0; a < cl.drives.size(); ++a) {
     for (std::size_t b = a + 1; b < cl.drives.size(); ++b) {
       if (cl.drives[a].first == cl.drives[b].first) {
@@ -87,6 +128,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   return R"(Usage: listomat [-d X=DIR]... [-q] [-n] [--log=full|summary] [--] CONFIG
+       listomat [-d X=DIR]... --report[=plain|json] [--ignore=FILE] [--] CONFIG
 
 Re-sorts the file listing (SFFILES.BBS) of every file area named in the
 board's area file SFFAREA.DAT, builds the master list of all files, and
@@ -104,6 +146,19 @@ Options:
                      and each warning; write, move and remove nothing. Exit
                      status 0 when nothing would stop or fail the night,
                      else the one the night would end with
+      --report[=plain|json]
+                     report what the board really holds: each area's
+                     entries whose file is missing, files no entry names,
+                     names listed twice or in several areas, files the
+                     board cannot reach; then the totals. Changes nothing
+                     but the new-files list. Exit status 0 when nothing is
+                     out of place, 1 when something is reported; json: one
+                     JSON object a line. --report=off does nothing
+      --ignore=FILE  the report leaves out the files FILE names, one name
+                     or pattern (*.DIZ) a line
+      --new-files=PATH  write the entries new since the last night to the
+                     DOS path PATH, area by area: a night gathers them
+                     before it sorts, a report from the board as it is
       --log=summary  a log of only its first and last lines, every warning
                      and error, and the area a stop or failure came in;
                      --log=full (the default) logs every line

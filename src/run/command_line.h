@@ -1,11 +1,14 @@
-// The command line: drive mappings, quiet, the log's detail, a check of the
-// board instead of a night, help and version, and the words that name the
+// The command line: drive mappings, quiet, the log's detail, a check or a
+// report of the board instead of a night, the new-files list, help and version, and the words that name the
 // configuration file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "report/report_lines.h"
 
 namespace listomat {
 
@@ -14,6 +17,12 @@ struct CommandLine {
   bool quiet = false;
   bool summary = false;  // --log=summary: only what the operator must read
   bool check = false;    // --check: read what a night would, change nothing
+  // --report: what the board really holds, in plain or as JSON Lines;
+  // --report=off asks for nothing at all.
+  std::optional<ReportForm> report;
+  bool report_off = false;
+  std::string new_files;    // --new-files=PATH: the list of the entries new since the last night
+  std::string ignore_list;  // --ignore=FILE: names the report leaves out
   bool help = false;
   bool version = false;
   std::string tail;  // the words after the options, joined by single spaces

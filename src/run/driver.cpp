@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -184,6 +185,34 @@ std::string summary_line(const CheckCounts& counts, const CheckTally& tally) {
          ", the " + tally.ending + ".";
 }
 
+// How a check or a report that `error` ended with `status` ended, after
+// its name: "interrupted by Ctrl-C", "failed: Disk not ready: read ...".
+std::string ended_by(const DosError& error, int status) {
+  if (error.failure() == DosFailure::Interrupted) {
+    return "interrupted by " + signal_name(status - kExitSignalBase);
+  }
+  return "failed: " + error.describe();
+}
+
+// The night's new-files list, once the master list has its name; a failure
+// is told and leaves the night's work as it is.
+bool write_night_new_files(RunState& state, const NewFiles& list) {
+  try {
+    write_new_files(state.channels, list);
+  } catch (const DosError& error) {
+    state.console.print("The new-files list was not written: " + error.describe(),
+                        LinePriority::Error);
+    return false;
+  }
+  state.console.print("New files since the last night: " + std::to_string(list.entries) +
+                      " in " + std::to_string(list.areas) +
+                      (list.areas == 1 ? " area" : " areas") +
+                      (list.not_known > 0 ? ", not known in " + std::to_string(list.not_known)
+                                          : std::string()) +
+                      "; written to " + list.path + ".");
+  return true;
+}
+
 }  // namespace
 
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
@@ -205,11 +234,19 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
           .with_detail("No configuration file is named; listomat --help tells how.");
     }
     start_up(state);
+    std::optional<NewFiles> new_files;
+    if (!options.new_files.empty()) {
+      ReadOnlyFileSystem board(fs);
+      new_files = gather_new_files(state, board, options.new_files);
+    }
     walk_areas(state);
     end_run(state);
     ended.ending = "normal end";
     status = kExitNormal;
-    if (console.output_failed()) {
+    if (new_files && !write_night_new_files(state, *new_files)) {
+      ended.ending = "normal end, the new-files list not written";
+      status = kExitOutputFailed;
+    } else if (console.output_failed()) {
       ended.ending = "normal end, the log not all written";
       status = kExitOutputFailed;
     }
@@ -265,15 +302,52 @@ int check_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     if (status == kExitNormal && console.output_failed()) status = kExitOutputFailed;
   } catch (const DosError& error) {
     status = failure_status(error);
-    const std::string why = error.failure() == DosFailure::Interrupted
-                                ? "interrupted by " + signal_name(status - kExitSignalBase)
-                                : "failed: " + error.describe();
-    console.print("Check " + why + ".", LinePriority::Error);
+    console.print("Check " + ended_by(error, status) + ".", LinePriority::Error);
   } catch (const std::exception& error) {
     console.print(std::string("Internal error: ") + error.what(), LinePriority::Error);
   }
   channels.shut_down();
   if (outcome != nullptr) *outcome = tally.outcome;
+  return status;
+}
+
+int report_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
+                    const std::string& command_tail, const ReportRequest& request,
+                    ReportOutcome* outcome) {
+  ReadOnlyFileSystem board(fs);
+  Channels channels(board, cwd);
+  RunState state(channels, console);
+  const ReportPrint print = [&](const std::string& line, LinePriority priority) {
+    console.print(line, priority);
+  };
+  int status = kExitFailure;
+  NewFiles new_files;
+  BoardTotals totals;
+  try {
+    state.base_directory = cwd.current_directory();
+    state.command_argument = command_argument(command_tail);
+    status = report_board(state, request, print, new_files, totals);
+    channels.close_all();
+    if (!request.new_files.empty()) {
+      Channels writing(fs, cwd);
+      write_new_files(writing, new_files);
+    }
+    if (console.output_failed()) status = kExitOutputFailed;
+  } catch (const Stop& stop) {
+    status = stop.exit_status();
+    console.print(stop.name() + ": " + (stop.cause() ? stop.cause()->describe() : stop.detail()),
+                  LinePriority::Error);
+  } catch (const BoardBusy& busy) {
+    status = kExitBusy;
+    console.print(busy.refusal.describe(), LinePriority::Error);
+  } catch (const DosError& error) {
+    status = failure_status(error);
+    console.print("Report " + ended_by(error, status) + ".", LinePriority::Error);
+  } catch (const std::exception& error) {
+    console.print(std::string("Internal error: ") + error.what(), LinePriority::Error);
+  }
+  channels.shut_down();
+  if (outcome != nullptr) *outcome = {totals.findings, totals.several_areas};
   return status;
 }
 

@@ -11,6 +11,7 @@
 #include "io/dos_path.h"
 #include "io/file_system.h"
 #include "run/board_check.h"
+#include "run/report_walk.h"
 
 namespace listomat {
 
@@ -29,6 +30,10 @@ struct RunOutcome {
 struct RunOptions {
   int areas_ahead = 2;
   int preparing_threads = 0;
+  // The list of the entries new since the last night, a DOS path: made
+  // before the walk, written after the master list takes its name; empty:
+  // none.
+  std::string new_files{};
 };
 
 // Runs LISTOMAT with the given command tail (the words after the options,
@@ -52,5 +57,20 @@ struct CheckOutcome {
 int check_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                    const std::string& command_tail, const CheckHost& host = {},
                    CheckOutcome* outcome = nullptr);
+
+// How a report of the board ended, for the last line of a log.
+struct ReportOutcome {
+  long findings = 0;       // in the areas
+  long several_areas = 0;  // names listed in several areas
+};
+
+// Reports what the board really holds (see report_walk.h) and changes
+// nothing but the new-files list, when one is asked for: 0 when nothing is
+// out of place, 1 when something is reported, else the status a night
+// would end with where it cannot read the board (no configuration, no area
+// file, another run holding the board, an interrupt).
+int report_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
+                    const std::string& command_tail, const ReportRequest& request,
+                    ReportOutcome* outcome = nullptr);
 
 }  // namespace listomat

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "board/titles.h"
 #include "console/console.h"
@@ -35,6 +37,9 @@ Console* g_console = nullptr;
 
 // The re-sorted areas a night prepares ahead of their turn.
 constexpr int kAreasAhead = 7;
+// The threads a report reads areas ahead on, at most: its time goes to the
+// host looking up each file's size, which scales with the processors.
+constexpr unsigned kReportThreads = 8;
 
 void restore_terminal() {
   if (g_console != nullptr) g_console->restore();
@@ -187,6 +192,7 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
     RunOptions options;
     options.areas_ahead = kAreasAhead;
     options.preparing_threads = 4;
+    options.new_files = cl.new_files;
     const int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
     last_line = ending_line(outcome, status);
     return status;
@@ -239,6 +245,39 @@ int run_check(HostFileSystem& host, FileSystem& fs, const Invocation& how, Conso
   });
 }
 
+// A report of the board: plain lines as a check's, between a first and a
+// last line in a log; JSON Lines alone, with no line of the log's own.
+int run_report(FileSystem& fs, const Invocation& how, Console& console, const Streams& streams) {
+  ReportRequest request;
+  request.form = *how.cl.report;
+  request.new_files = how.cl.new_files;
+  request.ignore_list = how.cl.ignore_list;
+  request.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kReportThreads));
+  ReportOutcome outcome;
+  if (request.form == ReportForm::Json) {
+    int status = report_listomat(fs, how.cwd, console, how.cl.tail, request, &outcome);
+    console.restore();
+    g_console = nullptr;
+    const OutputErrors errors = console.output_errors();
+    if (errors.progress != 0 && errors.report == 0) {
+      complain(streams, std::string("writing the report to standard output failed: ") +
+                            std::strerror(errors.progress));
+    }
+    return status;
+  }
+  const std::string first_line = std::string("LISTOMAT ") + kVersionNumber +
+                                 " reports on the board in " + how.cwd.current_directory();
+  return run_logged(console, streams, first_line, [&](std::string& last_line) {
+    const int status = report_listomat(fs, how.cwd, console, how.cl.tail, request, &outcome);
+    last_line = "LISTOMAT report ends: exit status " + std::to_string(status) + "; " +
+                std::to_string(outcome.findings) +
+                (outcome.findings == 1 ? " finding, " : " findings, ") +
+                std::to_string(outcome.several_areas) +
+                (outcome.several_areas == 1 ? " name" : " names") + " listed in several areas";
+    return status;
+  });
+}
+
 }  // namespace
 
 void open_missing_standard_streams() {
@@ -274,6 +313,8 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
     how.cl = parse_command_line(args);
     if (how.cl.help) return write_text(usage_text(), streams);
     if (how.cl.version) return write_text(version_text(), streams);
+    // The report the nightly unit runs after the night, when it is asked for.
+    if (how.cl.report_off) return kExitNormal;
     map_drives(how);
   } catch (const std::exception& e) {
     complain(streams, e.what());
@@ -289,8 +330,9 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   log.summary = how.cl.summary;
   log.progress_to_journal = streams.out_to_journal;
   log.report_to_journal = streams.err_to_journal;
-  // A check draws no screen: its lines are its report, on a terminal too.
-  Console console(how.cl.check ? make_log_display(stdout, stderr, charset_of_environment, log)
+  // A check or a report draws no screen: its lines are what it tells, on a
+  // terminal too.
+  Console console(how.cl.check || how.cl.report ? make_log_display(stdout, stderr, charset_of_environment, log)
                                : make_display(how.cl.quiet, log));
   g_console = &console;
   static bool restore_registered = false;
@@ -300,6 +342,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   }
   catch_signals();
   if (how.cl.check) return run_check(host, fs, how, console, streams);
+  if (how.cl.report) return run_report(fs, how, console, streams);
   return run_night(fs, how.cwd, console, how.cl, streams);
 }
 

@@ -1,5 +1,6 @@
 // The file system a check of the board works through: it passes on what
-// reads (looking at a name, opening a file for reading, taking a lock) and
+// reads (looking at a name, opening a file for reading, listing a
+// directory, taking a lock) and
 // refuses everything that would change the board, so nothing a check does
 // can create, write, rename or remove a file. A file opened for its records
 // is opened for reading only.
@@ -30,6 +31,9 @@ class ReadOnlyFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override { return board_.stat(path); }
   std::unique_ptr<Lock> lock(const std::string& path) override { return board_.lock(path); }
+  std::vector<DirectoryEntry> list(const std::string& directory) override {
+    return board_.list(directory);
+  }
 
  private:
   FileSystem& board_;

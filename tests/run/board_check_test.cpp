@@ -42,12 +42,6 @@ std::string entries(int count, std::size_t width, const char* end = "\r\n") {
   return text;
 }
 
-std::map<std::string, std::string> files_of(const MemoryFileSystem& fs) {
-  std::map<std::string, std::string> files;
-  for (const std::string& path : fs.files()) files[path] = fs.get(path);
-  return files;
-}
-
 // "no problems", "1 warning", "2 problems".
 std::string counted(long count, const std::string& what) {
   if (count == 0) return "no " + what + "s";
@@ -323,14 +317,11 @@ TEST(BoardCheck, AnyOperationThatFailsIsAProblemAndChangesNothing) {
   board.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"1", kA}));
   board.prepare();
   const auto before = files_of(board.fs);
-  std::vector<std::string> operations;
-  FaultyFileSystem counting(board.fs);
-  counting.set_hook([&](long, const std::string& what) {
-    if (std::find(operations.begin(), operations.end(), what) == operations.end()) {
-      operations.push_back(what);
-    }
+  int clean = -1;
+  const std::vector<std::string> operations = operations_of(board.fs, [&](FileSystem& counting) {
+    clean = check_in_memory(counting, "\\BBS", "listomat.cfg").status;
   });
-  ASSERT_EQ(check_in_memory(counting, "\\BBS", "listomat.cfg").status, 0);
+  ASSERT_EQ(clean, 0);
   ASSERT_GT(operations.size(), 20u);
   for (const std::string& failing : operations) {
     // The master list's start-up check leaves a name of an area that cannot
@@ -349,25 +340,6 @@ TEST(BoardCheck, AnyOperationThatFailsIsAProblemAndChangesNothing) {
 }
 
 // --- The built program on boards in host directories ---------------------
-
-// Every name under `root` with what it is: for a file its bytes, size, file
-// number, mode and change times; a check must leave each of them as it was.
-std::map<std::string, std::string> host_files(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    struct stat st {};
-    ::lstat(entry.path().c_str(), &st);
-    std::string what = std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " " +
-                       std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec) +
-                       " " + std::to_string(st.st_mtime) + " " + std::to_string(st.st_ctim.tv_nsec);
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      what += " " + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    files[entry.path().lexically_relative(root).string()] = what;
-  }
-  return files;
-}
 
 // A board of a re-sorted area 1 and a CD-ROM area 2 whose listing lies on
 // drive D:, each way of breaking it checked by the built program and then

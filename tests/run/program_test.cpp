@@ -43,6 +43,35 @@ TEST(CommandLine, OptionsDrivesAndTail) {
   }
 }
 
+TEST(CommandLine, TheReportsOptions) {
+  const CommandLine plain = parse_command_line({"--report", "--ignore", "IGNORE.LST", "a.cfg"});
+  EXPECT_EQ(plain.report, ReportForm::Plain);
+  EXPECT_EQ(plain.ignore_list, "IGNORE.LST");
+  EXPECT_EQ(plain.tail, "a.cfg");
+  EXPECT_EQ(parse_command_line({"--report=json", "a.cfg"}).report, ReportForm::Json);
+  for (const char* off : {"--report=off", "--report="}) {
+    const CommandLine cl = parse_command_line({off, "a.cfg"});
+    EXPECT_TRUE(cl.report_off && !cl.report) << off;
+  }
+  // The unit's report after the night: the last --new-files is the one.
+  EXPECT_EQ(parse_command_line({"--new-files=C:/BBS/NEW.TXT", "a.cfg"}).new_files, "C:/BBS/NEW.TXT");
+  EXPECT_EQ(parse_command_line({"--report", "--new-files", "C:/A.TXT", "--new-files=", "a.cfg"})
+                .new_files, "");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } bad[] = {
+      {"a form of report unknown", {"--report=xml", "a.cfg"}},
+      {"a check and a report", {"--check", "--report", "a.cfg"}},
+      {"names to ignore without a report", {"--ignore=IGNORE.LST", "a.cfg"}},
+      {"a new-files list of a check", {"-n", "--new-files=C:/A.TXT", "a.cfg"}},
+      {"a new-files list without its path", {"--new-files"}},
+  };
+  for (const auto& c : bad) {
+    EXPECT_THROW(parse_command_line(c.args), std::invalid_argument) << c.name;
+  }
+}
+
 // A board in a host directory: C:\BBS with the configuration, area file and
 // header, and the areas' listings.
 struct HostBoard {

@@ -80,6 +80,49 @@ RunResult check_in_memory(FileSystem& fs, const std::string& cwd_dir, const std:
   });
 }
 
+std::map<std::string, std::string> files_of(const MemoryFileSystem& fs) {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : fs.files()) files[path] = fs.get(path);
+  return files;
+}
+
+std::map<std::string, std::string> host_files(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    std::string what = std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " " +
+                       std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec) +
+                       " " + std::to_string(st.st_mtime) + " " + std::to_string(st.st_ctim.tv_nsec);
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      what += " " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    files[entry.path().lexically_relative(root).string()] = what;
+  }
+  return files;
+}
+
+std::vector<std::string> operations_of(FileSystem& fs,
+                                       const std::function<void(FileSystem& counting)>& run) {
+  std::vector<std::string> operations;
+  FaultyFileSystem counting(fs);
+  counting.set_hook([&](long, const std::string& what) {
+    if (std::find(operations.begin(), operations.end(), what) == operations.end()) {
+      operations.push_back(what);
+    }
+  });
+  run(counting);
+  return operations;
+}
+
+RunResult report_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                           const ReportRequest& request) {
+  return recorded(cwd_dir, [&](Console& console, const DosCwd& cwd) {
+    return report_listomat(fs, cwd, console, tail, request);
+  });
+}
+
 MemoryBoard::MemoryBoard() { fs.add_directory("C:\\BBS"); }
 
 void MemoryBoard::add_area(std::int16_t access_word, const std::string& directory,
@@ -104,6 +147,11 @@ RunResult MemoryBoard::run() { return run_through(fs); }
 RunResult MemoryBoard::check(const CheckHost& host) {
   prepare();
   return check_in_memory(fs, "\\BBS", "listomat.cfg", host);
+}
+
+RunResult MemoryBoard::report(const ReportRequest& request) {
+  prepare();
+  return report_in_memory(fs, "\\BBS", "listomat.cfg", request);
 }
 
 RunResult MemoryBoard::run_through(FileSystem& through) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +64,11 @@ inline RunOptions sequential() { return RunOptions{0, 0}; }
 RunResult check_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
                           const CheckHost& host = {});
 
+// Reports on the board (listomat --report) in process on `fs`, as
+// run_in_memory runs a night.
+RunResult report_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
+                           const ReportRequest& request = {});
+
 struct ProcessResult {
   int status = -1;
   std::string out;
@@ -96,6 +103,8 @@ struct MemoryBoard {
   void prepare();
   // Writes the configuration and area file, then checks the board from C:\BBS.
   RunResult check(const CheckHost& host = {});
+  // The same for a report of the board.
+  RunResult report(const ReportRequest& request = {});
   std::string listing(const std::string& directory) const { return fs.get(directory + "SFFILES.BBS"); }
   std::string backup(const std::string& directory) const { return fs.get(directory + "FILE_LST.OLD"); }
 
@@ -105,6 +114,17 @@ struct MemoryBoard {
   std::string records;
   std::string header = "Master header\r\n";
 };
+
+// Every file of an in-memory file system with its bytes.
+std::map<std::string, std::string> files_of(const MemoryFileSystem& fs);
+// Every name under the host directory `root` with what it is: for a file
+// its bytes, size, file number, mode and change times; a run that changes
+// nothing leaves each of them as it was.
+std::map<std::string, std::string> host_files(const std::string& root);
+// The operations a run through `fs` makes (as FaultyFileSystem names them),
+// each once, in the order first made; `run` is the run through `counting`.
+std::vector<std::string> operations_of(FileSystem& fs,
+                                       const std::function<void(FileSystem& counting)>& run);
 
 // A listing read back as the re-sort reads it: its header lines, and its
 // entries with their continuation lines joined; empty lines are not entries.

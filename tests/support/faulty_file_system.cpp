@@ -127,4 +127,8 @@ std::unique_ptr<Lock> FaultyFileSystem::lock(const std::string& path) {
   return step("lock " + path, [&] { return inner_.lock(path); });
 }
 
+std::vector<DirectoryEntry> FaultyFileSystem::list(const std::string& directory) {
+  return step("list " + directory, [&] { return inner_.list(directory); });
+}
+
 }  // namespace listomat

@@ -63,6 +63,7 @@ class FaultyFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
+  std::vector<DirectoryEntry> list(const std::string& directory) override;
   bool replaces_open_files(const std::string& path) override {
     return inner_.replaces_open_files(path);
   }

@@ -370,6 +370,26 @@ FileInfo MemoryFileSystem::stat(const std::string& given) {
   return info_of(real);
 }
 
+// The files and directories right inside a directory, by their DOS names.
+std::vector<DirectoryEntry> MemoryFileSystem::list(const std::string& given) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  check_power();
+  const std::string real =
+      resolved(given.size() > 3 && given.back() == '\\' ? given.substr(0, given.size() - 1) : given);
+  if (dirs_.count(real) == 0) fail(DosFailure::PathNotFound);
+  std::vector<DirectoryEntry> entries;
+  const auto inside = [&](const std::string& path) {
+    return path.size() > real.size() && directory_of(path) == real;
+  };
+  for (const auto& [path, inode] : names_) {
+    if (inside(path)) entries.push_back({last_component(path), true, inode->bytes.size()});
+  }
+  for (const auto& [path, number] : dirs_) {
+    if (inside(path)) entries.push_back({last_component(path), false, 0});
+  }
+  return entries;
+}
+
 FileInfo MemoryFileSystem::info_of(const std::string& path) const {
   FileInfo info;
   if (const auto dir = dirs_.find(path); dir != dirs_.end()) {

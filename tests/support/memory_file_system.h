@@ -46,6 +46,7 @@ class MemoryFileSystem : public FileSystem {
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
+  std::vector<DirectoryEntry> list(const std::string& directory) override;
   // An open file keeps its bytes whatever becomes of its name.
   bool replaces_open_files(const std::string&) override { return true; }
 
