@@ -38,6 +38,7 @@ class Rounds {
 
  private:
   std::string take_name();
+  Content came_back(const std::string& back);
   std::string read_back(const std::string& back);
   void add_unsorted(std::string came);
   void make_backup();
@@ -56,11 +57,12 @@ Named Rounds::run() {
     const std::string back = take_name();
     ++named_.rounds;
     if (first_back_is_old && round == 1) old = back;
-    std::string came = read_back(back);
-    if (content_of(came) == expected) {
+    // As a rule it holds what was sorted: its bytes are only hashed then.
+    if (came_back(back) == expected) {
       if (back != old) forget(back);
       break;
     }
+    std::string came = read_back(back);
     const auto grown = grown_from(came, expected);
     if (grown) named_.lines_taken_in += lines_in(ch_, job_.names.listing, *grown);
     if (round == kMostRounds) {
@@ -128,7 +130,17 @@ std::string Rounds::take_name() {
   return kept;
 }
 
-// What came back, read whole: a failure names the listing it was.
+// What came back, by what it holds, and read whole: a failure names the
+// listing it was.
+Content Rounds::came_back(const std::string& back) {
+  try {
+    return ch_.content_of_file(back);
+  } catch (const DosError& e) {
+    throw DosError(e.failure(), "read " + ch_.normalise(job_.names.listing) +
+                                    " as it came back under " + last_component(back));
+  }
+}
+
 std::string Rounds::read_back(const std::string& back) {
   try {
     return bytes_of(ch_, back);

@@ -41,7 +41,9 @@ TEST(ListedNames, RunsMergedGiveEachNameWithItsAreasInOrder) {
       previous = name;
       for (std::size_t i = 0; i < group.size(); ++i) {
         EXPECT_EQ(group[i].text(), name);
-        if (i > 0) EXPECT_LT(group[i - 1].area, group[i].area) << name;
+        if (i > 0) {
+          EXPECT_LT(group[i - 1].area, group[i].area) << name;
+        }
         got[name][group[i].area] = group[i].size;
       }
     });
