@@ -270,7 +270,7 @@ PutBack PuttingBack::in_place(const Look& look) {
   if (p.restore != nullptr) {
     ch_.rename(p.restore->path, names_.listing, Replace::No, Channels::Flush::Later);
     listing = p.restore->bytes;
-    s = whole(true, "Restored " + listing_ + " from " + p.restore->path + ".");
+    s = whole(true, "Restored " + listing_ + " from " + ch_.normalise(p.restore->path) + ".");
   } else if (!look.listing) {
     s.line = listing_ + " is missing, and nothing the run wrote holds it.";
   }
