@@ -4,7 +4,7 @@
 # this build (A) against another build (AB_VS=path/to/listomat), or against
 # itself without one of its optimisations (AB_WITHOUT=name, as
 # LISTOMAT_WITHOUT names them: see src/io/tuning.h). Every optimisation that
-# stays has such a figure in the README.
+# stays has such a figure in doc/benchmarks.md.
 #
 # Usage: AB_WITHOUT=ahead bench/ab.sh [BUILD_DIR]     (default: build)
 #        AB_VS=/other/build/listomat bench/ab.sh [BUILD_DIR]

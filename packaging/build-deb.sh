@@ -11,7 +11,7 @@
 #   LISTOMAT_CMAKE_ARGS='-DLISTOMAT_MAINTAINER=Jo Sysop <jo@example.net>'
 # (one argument; it is not split).
 # lintian failing on an error or a warning fails the script; its remarks of
-# the info level are shown and explained in README.md.
+# the info level are shown and explained in doc/design.md.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build-deb}

@@ -1,10 +1,10 @@
 // The optimisations a run may be asked to go without, one by one, so the
 // benchmark can measure what each gives against the same run with it:
-// LISTOMAT_WITHOUT=ahead,spellings,... in the environment (see README,
-// "Benchmark"). Set once at start-up, before any thread, and only read
-// after; an operator never needs it. Each has its figure in the README and
-// its name in tests/run/without_each_optimisation.sh, which checks that a
-// run without it leaves the same files and log.
+// LISTOMAT_WITHOUT=ahead,spellings,... in the environment (see
+// doc/benchmarks.md). Set once at start-up, before any thread, and only read
+// after; an operator never needs it. Each has its figure in
+// doc/benchmarks.md and its name in tests/run/without_each_optimisation.sh,
+// which checks that a run without it leaves the same files and log.
 #pragma once
 
 #include <string>
