@@ -116,6 +116,9 @@ class LogDisplay : public Display {
   }
 
   void write_line(const std::string& line, LinePriority priority) {
+    // The journal keeps lines, not the screen's spacing: an empty line
+    // would be an entry of its own, saying nothing.
+    if (line.empty() && to_journal()) return;
     if (to_journal()) {
       const std::string_view prefix = journal_prefix(priority);
       if (std::fwrite(prefix.data(), 1, prefix.size(), stream_) != prefix.size()) note_failure();
