@@ -89,8 +89,10 @@ class BoardCheck {
 
  private:
   bool start();
-  void probe_lock(const std::string& path);
+  bool probe_lock(const std::string& path);
   void look_at_left_over_record();
+  // The areas a running night has in flight, which the check passes over.
+  void passed_over_in_flight();
   void walk();
   void check_listing(const Area& area);
   std::string file_to_sort(AreaWork& work, FileInfo& found);
@@ -123,6 +125,7 @@ class BoardCheck {
   bool chunks_checked_ = false;
   std::vector<std::string> moved_;     // listings the night moves aside, in order
   std::vector<std::string> put_back_;  // missing listings the night first puts back
+  std::vector<long> in_flight_;        // areas a running night is working on
   NightRoom room_;  // what the night writes, and where
 };
 
@@ -178,7 +181,7 @@ bool BoardCheck::start() {
     attempt(0, "", [] { throw Stop(StopKind::NoConfiguration); });
     return false;
   }
-  probe_lock(state_.base_directory);
+  const bool free = probe_lock(state_.base_directory);
   state_.record = std::make_unique<ProgressRecord>(ch_.file_system(), ch_.cwd(),
                                                    state_.progress_record(), 1);
   state_.configuration_path = state_.base_directory + "\\" + state_.command_argument;
@@ -198,16 +201,37 @@ bool BoardCheck::start() {
   }
   counts_.areas_read = true;
   counts_.areas = state_.area_count;
-  probe_lock(area_file);
+  const bool area_file_free = probe_lock(area_file);
   attempt(0, dos(master_.path), [&] { check_master_list_is_its_own(state_); });
-  look_at_left_over_record();
+  // A run holding the board owns the record: what it names is that run's
+  // areas in flight, not an interrupted run's, and they are its to change.
+  if (free && area_file_free) {
+    look_at_left_over_record();
+  } else {
+    passed_over_in_flight();
+  }
   return true;
 }
 
-// The lock is taken as the night takes it, and let go at once.
-void BoardCheck::probe_lock(const std::string& path) {
+void BoardCheck::passed_over_in_flight() {
+  std::optional<std::vector<std::pair<int, ProgressSlot>>> slots;
+  try {
+    slots = state_.record->read_left_over();
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+  }
+  if (!slots) return;
+  for (const auto& entry : *slots) {
+    if (!entry.second.names_master()) in_flight_.push_back(entry.second.area);
+  }
+}
+
+// The lock is taken as the night takes it, and let go at once. False when
+// it is not free.
+bool BoardCheck::probe_lock(const std::string& path) {
   try {
     ch_.lock(path);
+    return true;
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
     CheckFinding finding{0, dos(path), std::string(failure_message(error.failure()))};
@@ -219,6 +243,7 @@ void BoardCheck::probe_lock(const std::string& path) {
     }
     report_(finding);
   }
+  return false;
 }
 
 // The areas a record left by an interrupted run names are made whole before
@@ -260,7 +285,9 @@ void BoardCheck::walk() {
         break;
       case AreaRoute::Resort:
         ++counts_.resorted;
-        check_listing(area);
+        if (std::find(in_flight_.begin(), in_flight_.end(), number) == in_flight_.end()) {
+          check_listing(area);
+        }
         check_master_start();
         break;
     }

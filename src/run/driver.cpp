@@ -153,8 +153,9 @@ std::string summary_line(const CheckCounts& counts, const CheckTally& tally) {
     return line + "nothing would stop the night (exit status 0), but mind the " +
            (tally.outcome.warnings == 1 ? "warning" : "warnings") + " above.";
   }
+  const std::string ending = tally.status == kExitBusy ? ": " : ", the ";
   return line + "the night would end with exit status " + std::to_string(tally.status) +
-         ", the " + tally.ending + ".";
+         ending + tally.ending + ".";
 }
 
 }  // namespace

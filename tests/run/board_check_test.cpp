@@ -204,6 +204,13 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"base directory locked", two_areas, 75,
        {"C:\\BBS: Locked by another run (another run holds the board, exit status 75)"}, {},
        "listomat.cfg", "C:\\BBS"},
+      {"a night running: the board locked, its areas in flight in the record",
+       [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.remove(kA + "SFFILES.BBS");
+         b.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"1", kA}));
+       }, 75, {"C:\\BBS: Locked by another run (another run holds the board, exit status 75)"}, {},
+       "listomat.cfg", "C:\\BBS"},
       {"area file locked", two_areas, 75,
        {"C:\\BBS\\SFFAREA.DAT: Locked by another run (another run holds the board, exit status 75)"},
        {}, "listomat.cfg", "C:\\BBS\\SFFAREA.DAT"},
@@ -245,7 +252,8 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
     EXPECT_TRUE(appear_in_order(check.errors, c.problems)) << c.name;
     EXPECT_TRUE(appear_in_order(check.warnings, c.warnings)) << c.name;
     const std::string verdict =
-        c.status != 0        ? "the night would end with exit status " + std::to_string(c.status)
+        c.status == 75 ? "the night would end with exit status 75: another run holds the board."
+        : c.status != 0 ? "the night would end with exit status " + std::to_string(c.status)
         : c.warnings.empty() ? "the night would run clean."
                              : "nothing would stop the night (exit status 0), but mind the warning";
     const std::string summary = counted(static_cast<long>(c.problems.size()), "problem") + ", " +
