@@ -5,6 +5,7 @@
 
 #include "board/area_names.h"
 #include "board/channel_numbers.h"
+#include "board/listing_format.h"
 #include "console/null_display.h"
 #include "io/mutex.h"
 #include "io/number_text.h"
@@ -39,18 +40,6 @@ std::string what_stops(const Stop& stop) {
     text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
   }
   return text;
-}
-
-// LF bytes that end no line: the board and LISTOMAT end a line at CR LF
-// only, so lines written with LF alone run together. Counted up to the
-// Ctrl-Z that ends the data.
-std::size_t line_feeds_alone(std::string_view bytes) {
-  const std::size_t end = std::min(bytes.find(kCtrlZ), bytes.size());
-  std::size_t count = 0;
-  for (std::size_t at = bytes.find('\n'); at < end; at = bytes.find('\n', at + 1)) {
-    if (at == 0 || bytes[at - 1] != '\r') ++count;
-  }
-  return count;
 }
 
 // The master list's bytes of a CD-ROM listing: its lines but the empty ones.
@@ -154,11 +143,7 @@ void BoardCheck::warn(long area, const std::string& path, std::string text) {
 void BoardCheck::warn_of_line_feeds(long area, const std::string& path, std::string_view bytes,
                                     bool sorted) {
   const std::size_t alone = line_feeds_alone(bytes);
-  if (alone == 0) return;
-  warn(area, path,
-       std::to_string(alone) + (alone == 1 ? " line ends" : " lines end") +
-           " in LF alone: the board and LISTOMAT end a line at CR LF only, so these lines run "
-           "together" + (sorted ? " and are never sorted" : "") + " (write it with CR LF)");
+  if (alone != 0) warn(area, path, line_feeds_alone_warning(alone, sorted));
 }
 
 std::string BoardCheck::dos(std::string_view path) const {

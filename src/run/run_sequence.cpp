@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "board/area_names.h"
+#include "board/listing_format.h"
 #include "board/stop.h"
 #include "board/titles.h"
 #include "io/ascii.h"
@@ -209,6 +210,13 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   } catch (...) {
     if (a.prepared) state.resort->drop(*a.prepared);
     throw;
+  }
+  // Lines ended in LF alone are one line to the board: said every night,
+  // since the night cannot sort them.
+  if (const std::size_t alone = line_feeds_alone(turn.listing)) {
+    state.console.warn("File Area:" + number_text(static_cast<double>(a.area.number)) + " " +
+                       state.channels.normalise(AreaNames(a.area.directory).listing) + ": " +
+                       line_feeds_alone_warning(alone, true));
   }
   const bool as_prepared = turn.as_prepared && a.master_text;
   // The text made ahead may have been written at its place: the write is

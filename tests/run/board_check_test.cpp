@@ -195,7 +195,7 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.fs.put("D:\\LISTS\\SFFILES.2", entries(3, 40, "\n"));
        }, 0, {}, {"File Area 2: D:\\LISTS\\SFFILES.2: warning: 3 lines end in LF alone: the board "
                   "and LISTOMAT end a line at CR LF only, so these lines run together (write it "
-                  "with CR LF)"}},
+                  "with CR LF; unix2dos converts it in place)"}},
       {"too many entries before a missing CD-ROM listing", [](MemoryBoard& b) {
          b.add_area(0, kA, entries(700, 12));
          cdrom_area_2(b);

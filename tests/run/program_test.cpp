@@ -191,6 +191,30 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   EXPECT_TRUE(board.dir.exists("BBS/ALLFILES.TXT"));
 }
 
+// A listing whose lines end in LF alone is one line to the board: the night
+// cannot sort it, and says so every night, in the full log and in the
+// summary, naming the area and the listing; the listing stays the one line
+// it is (written back with a CR LF after it, which the next night reads as
+// part of the line).
+TEST(Program, AListingOfLfLineEndsIsWarnedOfEveryNight) {
+  HostBoard board;
+  const std::string lf_only = "Header\nLine 2\nZIP.ZIP z\nARJ.ARJ a\n";
+  board.dir.write("FILES/A/SFFILES.BBS", lf_only);
+  board.dir.write("FILES/B/SFFILES.BBS", crlf({"H1", "H2", "B", "A"}));
+  board.areas(area_record(0, "C:\\FILES\\A\\") + area_record(0, "C:\\FILES\\B\\"));
+  const std::string warning =
+      "\nFile Area: 1  C:\\FILES\\A\\SFFILES.BBS: 4 lines end in LF alone: the board and "
+      "LISTOMAT end a line at CR LF only, so these lines run together and are never sorted "
+      "(write it with CR LF; unix2dos converts it in place)\n";
+  for (const char* log : {"--log=full", "--log=summary"}) {
+    const ProcessResult r = board.run({log, "listomat.cfg"});
+    ASSERT_EQ(r.status, 0) << log << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(warning), std::string::npos) << log << "\n" << r.out;
+    EXPECT_EQ(board.dir.read("FILES/A/SFFILES.BBS").rfind(lf_only + "\r\n", 0), 0u) << log;
+    EXPECT_EQ(board.dir.read("FILES/B/SFFILES.BBS"), crlf({"H1", "H2", "A", "B"})) << log;
+  }
+}
+
 // Every night that begins, whatever ends it, is in the log from its first
 // line to its last, which says how it ended.
 TEST(Program, EveryNightBeginsAndEndsInTheLog) {
