@@ -160,6 +160,18 @@ std::string summary_line(const CheckCounts& counts, const CheckTally& tally) {
 
 }  // namespace
 
+std::string ending_line(const RunOutcome& outcome, int status) {
+  const auto count = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + (n == 1 ? one : many);
+  };
+  return "LISTOMAT ends: " + outcome.ending + ", exit status " + std::to_string(status) + "; " +
+         count(outcome.areas, " area: ", " areas: ") + std::to_string(outcome.resorted) +
+         " re-sorted, " + std::to_string(outcome.copied) + " copied, " +
+         std::to_string(outcome.skipped) + " skipped; " +
+         count(outcome.entries_written, " entry written, ", " entries written, ") +
+         count(outcome.lines_taken_in, " upload line taken in", " upload lines taken in");
+}
+
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                  const std::string& command_tail, RunOutcome* outcome,
                  const RunOptions& options) {
@@ -207,6 +219,8 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
   ended.resorted = state.areas_resorted;
   ended.copied = state.areas_copied;
   ended.skipped = state.areas_skipped;
+  ended.entries_written = state.entries_written;
+  ended.lines_taken_in = state.lines_taken_in;
   if (outcome != nullptr) *outcome = ended;
   return status;
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +181,36 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
     bool all_ascii = true;
     for (char ch : out) all_ascii = all_ascii && static_cast<unsigned char>(ch) < 0x80;
     EXPECT_EQ(all_ascii, !c.utf8 || !c.screen);
+  }
+}
+
+// A night that ends normally on a terminal, the screen or plain lines: the
+// shell's screen gets the ending back, and below it what the log's last
+// line says, the counts and the time taken.
+TEST(ProgramOnATerminal, ANormalEndShowsTheCountsAndTheTime) {
+  for (const char* term : {"xterm", "dumb"}) {
+    SCOPED_TRACE(term);
+    test::TempDir board;
+    board.write("BBS/LISTOMAT.CFG", test::ConfigItems{}.text());
+    board.write("BBS/HEADER.TXT", "Header\r\n");
+    board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\FILES\\") +
+                                       test::area_record(500, "C:\\SYSOP\\"));
+    board.write("FILES/SFFILES.BBS", test::crlf({"H1", "H2", "B", "A"}));
+    Pty pty(25, 80);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
+    const pid_t pid = start_program(board, pty, term, "C.UTF-8", Input::Nothing);
+    ASSERT_GT(pid, 0);
+    std::string out;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
+    out += pty.read_some(0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << board.read("err");
+    const std::regex ending(
+        "WERE ALL DONE!\r\r?\nLISTOMAT ends: normal end, exit status 0; 2 areas: 1 re-sorted, "
+        "0 copied, 1 skipped; \\d+ entr(y|ies) written, \\d+ upload lines? taken in; "
+        "\\d+\\.\\d\\d s\r\n$");
+    EXPECT_TRUE(std::regex_search(out, ending)) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
   }
 }
 

@@ -163,7 +163,8 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   const std::regex first(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT 2\.0 begins in C:\\BBS\n)");
   const std::regex last(
       R"(\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT ends: normal end, exit status 0; )"
-      R"(2 areas: 1 re-sorted, 0 copied, 1 skipped; \d+\.\d\d s\n$)");
+      R"(2 areas: 1 re-sorted, 0 copied, 1 skipped; \d+ entr(y|ies) written, )"
+      R"(\d+ upload lines? taken in; \d+\.\d\d s\n$)");
   std::smatch head, tail;
   ASSERT_TRUE(std::regex_search(r.out, head, first)) << r.out;
   ASSERT_TRUE(std::regex_search(r.out, tail, last)) << r.out;
@@ -213,6 +214,27 @@ TEST(Program, AListingOfLfLineEndsIsWarnedOfEveryNight) {
     EXPECT_EQ(board.dir.read("FILES/A/SFFILES.BBS").rfind(lf_only + "\r\n", 0), 0u) << log;
     EXPECT_EQ(board.dir.read("FILES/B/SFFILES.BBS"), crlf({"H1", "H2", "A", "B"})) << log;
   }
+}
+
+// The last line of a night counts the areas each way, the entries written
+// and the upload lines taken in, one or many.
+TEST(EndingLine, CountsTheAreasTheEntriesAndTheUploadLines) {
+  const struct {
+    RunOutcome outcome;
+    int status;
+    const char* line;
+  } cases[] = {
+      {{"normal end", 6, 3, 2, 1, 1834, 3}, 0,
+       "LISTOMAT ends: normal end, exit status 0; 6 areas: 3 re-sorted, 2 copied, 1 skipped; "
+       "1834 entries written, 3 upload lines taken in"},
+      {{"too-many-files stop", 1, 1, 0, 0, 1, 1}, 6,
+       "LISTOMAT ends: too-many-files stop, exit status 6; 1 area: 1 re-sorted, 0 copied, "
+       "0 skipped; 1 entry written, 1 upload line taken in"},
+      {{"failure report", 0, 0, 0, 0, 0, 0}, 255,
+       "LISTOMAT ends: failure report, exit status 255; 0 areas: 0 re-sorted, 0 copied, "
+       "0 skipped; 0 entries written, 0 upload lines taken in"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ending_line(c.outcome, c.status), c.line) << c.line;
 }
 
 // Every night that begins, whatever ends it, is in the log from its first
