@@ -57,6 +57,12 @@ class LogDisplay : public Display {
     if (batching_ == 0) flush();
   }
 
+  // A log has the room: the whole line.
+  void on_line_with_more(const Screen& screen, std::string_view text, std::string_view more,
+                         LinePriority priority) override {
+    on_print(screen, std::string(text) + std::string(more), true, true, priority);
+  }
+
   void on_batch(bool begin) override {
     batching_ += begin ? 1 : -1;
     if (batching_ == 0) flush();

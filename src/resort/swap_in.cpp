@@ -17,12 +17,12 @@ FileInfo look_before_moving(AreaWork& work) {
   try {
     listing = ch.file_system().stat(ch.normalise(names.listing));
     if (!listing.exists) throw DosError(DosFailure::FileNotFound);
-    if (!listing.regular) throw DosError(DosFailure::AccessError);
+    if (!listing.regular) throw not_a_regular_file(listing);
     const FileInfo backup = ch.file_system().stat(ch.normalise(names.backup));
-    if (backup.exists && !backup.regular) throw DosError(DosFailure::AccessError);
+    if (backup.exists && !backup.regular) throw not_a_regular_file(backup);
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
-    throw DosError(error.failure(), move);
+    throw error.relocated(move);
   }
   return listing;
 }

@@ -96,6 +96,7 @@ class BoardCheck {
   template <typename Steps>
   bool attempt(long area, const std::string& path, Steps steps);
   void warn(long area, const std::string& path, std::string text);
+  static void said_as_the_night(CheckFinding& finding, const DosError& error);
   void warn_of_line_feeds(long area, const std::string& path, std::string_view bytes,
                           bool sorted);
   // The normalised DOS path, or the path as given when it cannot be.
@@ -125,11 +126,13 @@ bool BoardCheck::attempt(long area, const std::string& path, Steps steps) {
     return true;
   } catch (const Stop& stop) {
     CheckFinding finding{area, path, what_stops(stop)};
+    if (stop.cause() && !stop.cause()->where().empty()) said_as_the_night(finding, *stop.cause());
     finding.stop = stop;
     report_(finding);
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
     CheckFinding finding{area, path, std::string(failure_message(error.failure()))};
+    said_as_the_night(finding, error);
     finding.failure = error;
     report_(finding);
   }
@@ -144,6 +147,14 @@ void BoardCheck::warn_of_line_feeds(long area, const std::string& path, std::str
                                     bool sorted) {
   const std::size_t alone = line_feeds_alone(bytes);
   if (alone != 0) warn(area, path, line_feeds_alone_warning(alone, sorted));
+}
+
+// A failure that says where it happened is said in the night's words: the
+// operation, the configuration item, the host's reason.
+void BoardCheck::said_as_the_night(CheckFinding& finding, const DosError& error) {
+  if (error.where().empty()) return;
+  finding.text = error.describe() + error.reason_words();
+  finding.path_in_text = true;
 }
 
 std::string BoardCheck::dos(std::string_view path) const {
@@ -292,18 +303,24 @@ void BoardCheck::check_listing(const Area& area) {
       source.empty()) {
     return;
   }
-  if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
-  attempt(area.number, listing, [&] { check_new_listing(work, found); });
-  const bool backup = check_backup_policy(work);
+  // The night first reads what the listing holds, for the record.
   std::string bytes;
   if (!attempt(area.number, listing, [&] {
-        ch_.open(channel::kWhole, source, ChannelMode::Read);
-        bytes = ch_.read_raw_all(channel::kWhole);
-        ch_.close(channel::kWhole);
+        try {
+          ch_.open(channel::kWhole, source, ChannelMode::Read);
+          bytes = ch_.read_raw_all(channel::kWhole);
+          ch_.close(channel::kWhole);
+        } catch (const DosError& error) {
+          if (error.failure() == DosFailure::Interrupted) throw;
+          throw error.relocated("read " + dos(source));
+        }
       })) {
     ch_.discard(channel::kWhole);
     return;
   }
+  if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
+  attempt(area.number, listing, [&] { check_new_listing(work, found); });
+  const bool backup = check_backup_policy(work);
   warn_of_line_feeds(area.number, listing, bytes, true);
   room_.new_listing(directory_of(listing), bytes.size(), backup);
   load_as_the_night(work, std::move(bytes));
@@ -329,10 +346,12 @@ std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
 // The new listing is written under a hidden name beside the listing, and
 // replaces it only where the listing may be written.
 void BoardCheck::check_new_listing(AreaWork& work, const FileInfo& listing) {
-  ch_.free_hidden_name(work.names.listing, "lmtmp");
-  if (!listing.writable) throw DosError(DosFailure::AccessError);
+  const std::string hidden = ch_.free_hidden_name(work.names.listing, "lmtmp");
+  const std::string opening = "open " + dos(work.names.listing) + " for writing";
+  if (!listing.writable) throw may_not_write(listing).relocated(opening);
   if (!ch_.stat_directory(directory_of(dos(work.names.listing))).writable) {
-    throw DosError(DosFailure::AccessError);
+    // The night's making of the new listing is what the directory refuses.
+    throw may_not_write(ch_.file_system().stat(hidden)).relocated(opening);
   }
 }
 
@@ -356,8 +375,9 @@ bool BoardCheck::check_backup_policy(AreaWork& work) {
 void BoardCheck::load_as_the_night(AreaWork& work, std::string bytes) {
   const std::string listing = dos(work.names.listing);
   EntryTable table(entry_store_for(settings_.budget, work.names.directory));
+  // The night loads the listing from where its move put it.
   const bool loaded = attempt(work.area.number, listing, [&] {
-    ch_.open_copy(channel::kBackup, listing, bytes);
+    ch_.open_copy(channel::kBackup, dos(work.names.backup), bytes);
     load_listing(work, table, {});
   });
   ch_.discard(channel::kBackup);
@@ -410,9 +430,10 @@ void BoardCheck::check_cdrom(const Area& area) {
 void BoardCheck::check_master_start() {
   if (std::exchange(master_checked_, true)) return;
   const std::string path = dos(master_.path);
+  std::string hidden;
   const bool named = attempt(0, path, [&] {
     failures_make_stop(StopKind::MissingInformation,
-                       [&] { ch_.free_hidden_name(master_.path, "lmtmp"); });
+                       [&] { hidden = ch_.free_hidden_name(master_.path, "lmtmp"); });
   });
   if (!std::exchange(record_checked_, true)) check_own_file(state_.record->new_record_path());
   std::uint64_t bytes = title_bytes();
@@ -432,9 +453,13 @@ void BoardCheck::check_master_start() {
   if (!named) return;
   attempt(0, path, [&] {
     failures_make_stop(StopKind::MissingInformation, [&] {
+      const std::string opening = "open " + path + " for writing";
       const FileInfo list = ch_.stat(master_.path);
-      if (list.exists && (!list.regular || !list.writable)) throw DosError(DosFailure::AccessError);
-      if (!ch_.stat_directory(directory_of(path)).writable) throw DosError(DosFailure::AccessError);
+      if (list.exists && !list.regular) throw not_a_regular_file(list).relocated(opening);
+      if (list.exists && !list.writable) throw may_not_write(list).relocated(opening);
+      if (!ch_.stat_directory(directory_of(path)).writable) {
+        throw may_not_write(ch_.file_system().stat(hidden)).relocated(opening);
+      }
     });
   });
 }
@@ -444,9 +469,11 @@ void BoardCheck::check_master_start() {
 void BoardCheck::check_own_file(const std::string& path) {
   const std::string name = dos(path);
   attempt(0, name, [&] {
+    const std::string opening = "open " + name + " for writing";
     const FileInfo file = ch_.stat(path);
-    if (file.exists && !file.regular) throw DosError(DosFailure::AccessError);
-    if (!ch_.stat_directory(directory_of(name)).writable) throw DosError(DosFailure::AccessError);
+    if (file.exists && !file.regular) throw not_a_regular_file(file).relocated(opening);
+    const FileInfo directory = ch_.stat_directory(directory_of(name));
+    if (!directory.writable) throw may_not_write(directory).relocated(opening);
   });
 }
 

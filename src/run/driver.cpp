@@ -50,7 +50,10 @@ int make_stop(RunState& state, const Stop& stop) {
   name_area_in_turn(state);
   let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
-  if (stop.cause()) console.print(stop.cause()->describe(), LinePriority::Error);
+  if (stop.cause()) {
+    console.print_with_more(stop.cause()->describe(), stop.cause()->reason_words(),
+                            LinePriority::Error);
+  }
   if (!stop.detail().empty()) console.print(stop.detail(), LinePriority::Error);
   StopTone tone = stop.tone();
   console.tone(tone.frequency_hz, tone.ticks);
@@ -62,13 +65,15 @@ int make_stop(RunState& state, const Stop& stop) {
   return stop.exit_status();
 }
 
-int failure_report(RunState& state, const std::string& message, int status) {
+// `more`: the words after the message that the screen has no room for.
+int failure_report(RunState& state, const std::string& message, int status,
+                   const std::string& more = {}) {
   Console& console = state.console;
   console.begin_report();
   name_area_in_turn(state);
   console.print("", LinePriority::Error);
   let_go_of_areas(state);
-  console.print(message, LinePriority::Error);
+  console.print_with_more(message, more, LinePriority::Error);
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {
     console.print("");
@@ -114,7 +119,7 @@ std::pair<int, std::string> night_ending(const CheckFinding& finding) {
 std::string finding_line(const CheckFinding& finding) {
   std::string line;
   if (finding.area != 0) line += "File Area " + std::to_string(finding.area) + ": ";
-  if (!finding.path.empty()) line += finding.path + ": ";
+  if (!finding.path.empty() && !finding.path_in_text) line += finding.path + ": ";
   if (!finding.problem()) return line + "warning: " + finding.text;
   const auto [status, ending] = night_ending(finding);
   return line + finding.text + " (" + ending + ", exit status " + std::to_string(status) + ")";
@@ -204,13 +209,14 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     status = make_stop(state, stop);
   } catch (const BoardBusy& busy) {
     ended.ending = "refused: another run holds the board";
-    status = failure_report(state, busy.refusal.describe(), kExitBusy);
+    status = failure_report(state, busy.refusal.describe(), kExitBusy,
+                            busy.refusal.reason_words());
   } catch (const DosError& error) {
     status = failure_status(error);
     ended.ending = error.failure() == DosFailure::Interrupted
                        ? "interrupted by " + signal_name(status - kExitSignalBase)
                        : "failure report";
-    status = failure_report(state, error.describe(), status);
+    status = failure_report(state, error.describe(), status, error.reason_words());
   } catch (const std::exception& error) {
     ended.ending = "failure report";
     status = failure_report(state, std::string("Internal error: ") + error.what(), kExitFailure);

@@ -231,8 +231,8 @@ TEST(ProgramOnATerminal, ACheckPrintsPlainLines) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_EQ(out,
-            "File Area 1: C:\\NOWHERE\\SFFILES.BBS: Path not found (failure report, exit status "
-            "255)\r\n"
+            "File Area 1: Path not found: rename C:\\NOWHERE\\SFFILES.BBS to "
+            "C:\\NOWHERE\\FILE_LST.OLD (failure report, exit status 255)\r\n"
             "Check: 1 area (1 to re-sort, 0 to copy, 0 to skip), 1 problem, no warnings: the night "
             "would end with exit status 255, the failure report.\r\n");
   EXPECT_EQ(board.read("err"), "");

@@ -72,6 +72,22 @@ void cdrom_area_2(MemoryBoard& b) {
 
 std::optional<Room> much_room(const std::string&) { return Room{1ull << 40, 1}; }
 
+// The check's first problem, where it is a failure of a file operation,
+// as the night's line of it reads: the text between the area and the
+// ending ("File not found: rename C:\\A\\SFFILES.BBS to ..."); else empty.
+std::string failure_words(const std::string& errors) {
+  std::string line = errors.substr(0, errors.find('\n'));
+  if (line.rfind("File Area ", 0) == 0) line.erase(0, line.find(": ") + 2);
+  const std::size_t ending = line.rfind(" (");
+  if (ending == std::string::npos) return {};
+  line.erase(ending);
+  for (int f = 0; f <= static_cast<int>(DosFailure::Interrupted); ++f) {
+    const std::string message(failure_message(static_cast<DosFailure>(f)));
+    if (line.rfind(message + ": ", 0) == 0) return line;
+  }
+  return {};
+}
+
 struct Case {
   const char* name;
   std::function<void(MemoryBoard&)> make;
@@ -101,22 +117,27 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"missing listing", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.remove(kB + "SFFILES.BBS");
-       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: File not found (failure report, exit status 255)"}, {}},
+       }, 255, {"File Area 2: File not found: rename C:\\FILES\\B\\SFFILES.BBS to "
+        "C:\\FILES\\B\\FILE_LST.OLD (failure report, exit status 255)"}, {}},
       {"missing area directory", [](MemoryBoard& b) { b.add_area(0, kA); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Path not found (failure report, exit status 255)"}, {}},
+       255, {"File Area 1: Path not found: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (failure report, exit status 255)"}, {}},
       {"a listing that is a directory", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.remove(kA + "SFFILES.BBS");
          b.fs.add_directory(kA + "SFFILES.BBS");
-       }, 255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+       }, 255, {"File Area 1: Path/File access error: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (failure report"}, {}},
       {"a listing that may not be written", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.set_read_only(kB + "SFFILES.BBS");
-       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+       }, 255, {"File Area 2: Path/File access error: open C:\\FILES\\B\\SFFILES.BBS for writing "
+        "(failure report"}, {}},
       {"an area directory that may not be written", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.set_read_only("C:\\FILES\\B");
-       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+       }, 255, {"File Area 2: Path/File access error: open C:\\FILES\\B\\SFFILES.BBS for writing "
+        "(failure report"}, {}},
       {"700 entries", [](MemoryBoard& b) { b.add_area(0, kA, entries(700, 12)); },
        6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 "
            "files! (too-many-files stop, exit status 6)"}, {}},
@@ -125,19 +146,20 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
        6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 files!"}, {}},
       {"data after a Ctrl-Z",
        [](MemoryBoard& b) { b.add_area(0, kA, kGood + "\x1a" + "HIDDEN.ZIP\r\n"); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Data follows a Ctrl-Z (failure report"}, {}},
+       255, {"File Area 1: Data follows a Ctrl-Z: read C:\\FILES\\A\\FILE_LST.OLD (failure report"}, {}},
       {"a line too long", [](MemoryBoard& b) { b.add_area(0, kA, entries(1, 40000)); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Line longer than 32766 characters"}, {}},
+       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\FILE_LST.OLD"}, {}},
       {"an entry too long", [](MemoryBoard& b) {
          b.add_area(0, kA, crlf({"H1", "H2", "A.ZIP", M + std::string(20000, 'a'),
                                  M + std::string(20000, 'b')}));
-       }, 255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Entry longer than 32766 characters"}, {}},
+       }, 255, {"File Area 1: Entry longer than 32766 characters: joining continuation lines in "
+        "C:\\FILES\\A\\FILE_LST.OLD"}, {}},
       {"lines that end in LF alone", [](MemoryBoard& b) { b.add_area(0, kA, entries(131, 40, "\n")); },
        0, {}, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 131 lines end in LF alone: "
                "the board and LISTOMAT end a line at CR LF only"}},
       {"lines that end in LF alone, too many for one line",
        [](MemoryBoard& b) { b.add_area(0, kA, entries(1000, 40, "\n")); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Line longer than 32766 characters"},
+       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\FILE_LST.OLD"},
        {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 1000 lines end in LF alone"}},
       {"a backup under the policy NO", [](MemoryBoard& b) {
          two_areas(b);
@@ -152,17 +174,19 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"master header missing", [](MemoryBoard& b) {
          two_areas(b);
          b.config.master_header = "C:\\BBS\\NOHEAD.TXT";
-       }, 4, {"C:\\BBS\\NOHEAD.TXT: File not found (missing-information stop, exit status 4)"}, {}},
+       }, 4, {"File not found: open C:\\BBS\\NOHEAD.TXT for reading (missing-information stop, exit "
+        "status 4)"}, {}},
       {"master list in a missing directory", [](MemoryBoard& b) {
          two_areas(b);
          b.config.master_list = "C:\\NOWHERE\\ALLFILES.TXT";
-       }, 4, {"C:\\NOWHERE\\ALLFILES.TXT: Path not found (missing-information stop"}, {}},
+       }, 4, {"Path not found: name a file beside C:\\NOWHERE\\ALLFILES.TXT (missing-information stop"}, {}},
       {"master list in a directory that may not be written", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.add_directory("C:\\LISTS");
          b.fs.set_read_only("C:\\LISTS");
          b.config.master_list = "C:\\LISTS\\ALLFILES.TXT";
-       }, 4, {"C:\\LISTS\\ALLFILES.TXT: Path/File access error (missing-information stop"}, {}},
+       }, 4, {"Path/File access error: open C:\\LISTS\\ALLFILES.TXT for writing (missing-information "
+        "stop"}, {}},
       {"master list that is an area's listing", [](MemoryBoard& b) {
          two_areas(b);
          b.config.master_list = kB + "SFFILES.BBS";
@@ -171,22 +195,24 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"a chunk file that is a directory", [](MemoryBoard& b) {
          b.add_area(0, kA, entries(699, 100));
          b.fs.add_directory("C:\\BBS\\LISTOMA2.TMP");
-       }, 255, {"C:\\BBS\\LISTOMA2.TMP: Path/File access error (failure report"}, {}},
+       }, 255, {"Path/File access error: open C:\\BBS\\LISTOMA2.TMP for writing (failure report"}, {}},
       {"missing CD-ROM listing", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          cdrom_area_2(b);
          b.fs.add_directory("D:\\LISTS");
-       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: File not found (CD-ROM-listing stop, exit status 7)"}, {}},
+       }, 7, {"File Area 2: File not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing "
+        "stop, exit status 7)"}, {}},
       {"CD-ROM not there", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          cdrom_area_2(b);
-       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: Path not found (CD-ROM-listing stop, exit status 7)"}, {}},
+       }, 7, {"File Area 2: Path not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing "
+        "stop, exit status 7)"}, {}},
       {"a CD-ROM listing with a line too long", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          cdrom_area_2(b);
          b.fs.add_directory("D:\\LISTS");
          b.fs.put("D:\\LISTS\\SFFILES.2", entries(1, 40000));
-       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: Line longer than 32766 characters (CD-ROM-listing "
+       }, 7, {"File Area 2: Line longer than 32766 characters: read D:\\LISTS\\SFFILES.2 (CD-ROM-listing "
               "stop, exit status 7)"}, {}},
       {"a CD-ROM listing whose lines end in LF alone", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
@@ -200,7 +226,7 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.add_area(0, kA, entries(700, 12));
          cdrom_area_2(b);
        }, 6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 files!",
-              "File Area 2: D:\\LISTS\\SFFILES.2: Path not found (CD-ROM-listing stop"}, {}},
+              "File Area 2: Path not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing stop"}, {}},
       {"base directory locked", two_areas, 75,
        {"C:\\BBS: Locked by another run (another run holds the board, exit status 75)"}, {},
        "listomat.cfg", "C:\\BBS"},
@@ -222,7 +248,7 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"a configuration cut short", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.put("C:\\BBS\\SHORT.CFG", crlf({"one", "two", "3"}));
-       }, 255, {"C:\\BBS\\SHORT.CFG: Input past end of file (failure report"}, {}, "short.cfg"},
+       }, 255, {"Input past end of file: configuration item 4 of C:\\BBS\\SHORT.CFG (failure report"}, {}, "short.cfg"},
       {"missing area file", [](MemoryBoard& b) {
          two_areas(b);
          b.config.data_directory = "C:\\DATA\\";
@@ -262,6 +288,15 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
     EXPECT_NE(check.log.find(summary), std::string::npos) << c.name << "\n" << check.log;
     const RunResult night = run_in_memory(board.fs, "\\BBS", c.tail, board.options);
     EXPECT_EQ(night.status, check.status) << c.name << ": the night\n" << night.log;
+    // A failure the check names is said in the night's own words. (Of a
+    // directory under a chunk file's name, which the night removes, the
+    // memory file system says "File not found" where the host, and the
+    // check, say "Path/File access error".)
+    const std::string words = failure_words(check.errors);
+    if (!words.empty() && std::string(c.name) != "a chunk file that is a directory") {
+      EXPECT_NE(night.errors.find(words + "\n"), std::string::npos)
+          << c.name << ": the check says\n" << words << "\nthe night\n" << night.errors;
+    }
   }
 }
 
@@ -394,11 +429,20 @@ TEST(BoardCheckProgram, TheCheckEndsAsTheNightWouldAndChangesNothing) {
         "LISTOMAT check ends: exit status 0; 0 problems, 0 warnings; "}},
       {"two host names of the listing",
        [](const TempDir& d) { d.write("FILES/A/sffiles.bbs", kGood); }, true, 255,
-       {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: File has several host names (failure report, "
+       {"File Area 1: File has several host names: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (SFFILES.BBS and sffiles.bbs in ", "/FILES/A) (failure report, "
         "exit status 255)\n"}},
+      {"a directory where the listing should be", [](const TempDir& d) {
+         std::filesystem::remove(d.path() + "/FILES/A/SFFILES.BBS");
+         std::filesystem::create_directories(d.path() + "/FILES/A/SFFILES.BBS");
+       }, true, 255,
+       {"File Area 1: Path/File access error: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (a directory, not a file: ", "/FILES/A/SFFILES.BBS) (failure "
+        "report, exit status 255)\n"}},
       {"the CD-ROM not mounted", [](const TempDir&) {}, false, 7,
        {"D:\\: warning: the drive's directory ", " is not there: the night finds no file on it\n",
-        "File Area 2: D:\\LISTS\\SFFILES.2: ", " (CD-ROM-listing stop, exit status 7)\n",
+        "File Area 2: Path not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing stop, "
+        "exit status 7)\n",
         "the night would end with exit status 7, the CD-ROM-listing stop.\n",
         "LISTOMAT check ends: exit status 7; 1 problem, 1 warning; "}},
   };
@@ -427,6 +471,19 @@ TEST(BoardCheckProgram, TheCheckEndsAsTheNightWouldAndChangesNothing) {
     EXPECT_EQ(check.err, "") << c.name;
     const ProcessResult night = run_binary(args, board.path() + "/BBS");
     EXPECT_EQ(night.status, check.status) << c.name << ": the night\n" << night.out << night.err;
+    // The check's line is the night's, the host's reason with it.
+    std::string problems;
+    for (std::size_t at = 0, end; (end = check.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = check.out.substr(at, end - at);
+      if (line.rfind("File Area ", 0) == 0 && line.find(": warning: ") == std::string::npos) {
+        problems += line + "\n";
+      }
+    }
+    const std::string words = failure_words(problems);
+    if (!words.empty()) {
+      EXPECT_NE(("\n" + night.err).find("\n" + words + "\n"), std::string::npos)
+          << c.name << ": the check says\n" << words << "\nthe night\n" << night.err;
+    }
     // A night that meets the CD-ROM-listing stop has sorted the area before it.
     EXPECT_EQ(board.exists("FILES/A/FILE_LST.OLD"), c.status == 0 || c.status == 7) << c.name;
   }
@@ -482,8 +539,8 @@ TEST(BoardCheckProgram, ASummaryLogKeepsTheProblemsAndWarnings) {
   EXPECT_NE(lines[0].find(" LISTOMAT 2.0 checks the board in C:\\BBS"), std::string::npos);
   EXPECT_EQ(lines[1].rfind("File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 3 lines end in LF alone", 0),
             0u);
-  EXPECT_EQ(lines[2], "File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path not found (failure report, "
-                      "exit status 255)");
+  EXPECT_EQ(lines[2], "File Area 2: Path not found: rename C:\\FILES\\B\\SFFILES.BBS to "
+                      "C:\\FILES\\B\\FILE_LST.OLD (failure report, exit status 255)");
   EXPECT_EQ(lines[3].rfind("Check: 2 areas", 0), 0u);
   EXPECT_NE(lines[4].find(" LISTOMAT check ends: exit status 255; 1 problem, 1 warning; "),
             std::string::npos);
