@@ -126,7 +126,11 @@ bool BoardCheck::attempt(long area, const std::string& path, Steps steps) {
     return true;
   } catch (const Stop& stop) {
     CheckFinding finding{area, path, what_stops(stop)};
-    if (stop.cause() && !stop.cause()->where().empty()) said_as_the_night(finding, *stop.cause());
+    if (stop.cause() && !stop.cause()->where().empty()) {
+      finding.text = stop.cause()->describe();
+      finding.path_in_text = true;
+    }
+    finding.text += stop.more_words();
     finding.stop = stop;
     report_(finding);
   } catch (const DosError& error) {
@@ -403,9 +407,10 @@ void BoardCheck::check_cdrom(const Area& area) {
   const std::string given = cdrom_listing_path(master_.cdrom_directory, area.number);
   const std::string path = dos(given);
   const bool opened = attempt(area.number, path, [&] {
-    failures_make_stop(StopKind::CdromListing,
-                       [&] { ch_.open(channel::kCdromListing, given, ChannelMode::Read); },
-                       digits);
+    failures_make_stop(
+        StopKind::CdromListing,
+        [&] { ch_.open(channel::kCdromListing, given, ChannelMode::Read); }, digits,
+        no_backslash_hint(8, "the CD-ROM listing directory", master_.cdrom_directory));
   });
   check_master_start();
   std::string bytes;

@@ -51,10 +51,14 @@ int make_stop(RunState& state, const Stop& stop) {
   let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
   if (stop.cause()) {
-    console.print_with_more(stop.cause()->describe(), stop.cause()->reason_words(),
-                            LinePriority::Error);
+    console.print_with_more(stop.cause()->describe(), stop.more_words(), LinePriority::Error);
   }
-  if (!stop.detail().empty()) console.print(stop.detail(), LinePriority::Error);
+  if (!stop.detail().empty()) {
+    // A detail is a sentence: its hint follows as one.
+    std::string hint = stop.cause() ? std::string() : stop.hint();
+    if (!hint.empty()) hint = " " + std::string(1, ascii_upper(hint[0])) + hint.substr(1) + ".";
+    console.print_with_more(stop.detail(), hint, LinePriority::Error);
+  }
   StopTone tone = stop.tone();
   console.tone(tone.frequency_hz, tone.ticks);
   for (const std::string& line : stop.lines()) console.print(line, LinePriority::Error);

@@ -253,6 +253,20 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          two_areas(b);
          b.config.data_directory = "C:\\DATA\\";
        }, 66, {"C:\\DATA\\SFFAREA.DAT: The area file is missing (no-area-file stop, exit status 66)"}, {}},
+      {"a data directory without its backslash", [](MemoryBoard& b) {
+         two_areas(b);
+         b.config.data_directory = "C:\\BBS";
+       }, 66, {"C:\\BBSSFFAR.DAT: The area file is missing (configuration item 4, the data "
+               "directory C:\\BBS, ends without a backslash) (no-area-file stop, exit status 66)"}, {}},
+      {"a CD-ROM listing directory without its backslash", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         cdrom_area_2(b);
+         b.config.cdrom_directory = "D:\\LISTS";
+         b.fs.add_directory("D:\\LISTS");
+         b.fs.put("D:\\LISTS\\SFFILES.2", kGood);
+       }, 7, {"File Area 2: File not found: open D:\\LISTSSFF.2 for reading (configuration item 8, "
+              "the CD-ROM listing directory D:\\LISTS, ends without a backslash) (CD-ROM-listing "
+              "stop, exit status 7)"}, {}},
       {"an interrupted run's area, its listing in the backup", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.remove(kA + "SFFILES.BBS");

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <regex>
 
 #include "board/exit_status.h"
@@ -141,9 +142,21 @@ TEST(Program, CurrentDirectoryOutsideEveryDriveOrNotAnEightThreeName) {
   board.write("LISTOMAT.CFG", ConfigItems{}.text());
   board.write("BBS/HEADER.TXT", "");
   board.write("BBS/SFFAREA.DAT", "");
+  const TempDir outside;
   r = run_binary({"-d", "D=" + elsewhere.path(), "-d", "C=" + board.path(), "listomat.cfg"},
-                 TempDir().path());
+                 outside.path());
   EXPECT_EQ(r.status, 0) << r.err;
+  // Without a configuration there, the stop says where the run looked, and why.
+  std::filesystem::remove(board.path() + "/LISTOMAT.CFG");
+  r = run_binary({"-d", "D=" + elsewhere.path(), "-d", "C=" + board.path(), "listomat.cfg"},
+                 outside.path());
+  EXPECT_EQ(r.status, 66);
+  EXPECT_NE(r.err.find("The configuration file C:\\LISTOMAT.CFG is missing. The current "
+                       "directory " + outside.path() + " lies outside every drive (C: = " +
+                       board.path() + ", D: = " + elsewhere.path() +
+                       "), so the run looks in C:\\, the root of drive C:.\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
