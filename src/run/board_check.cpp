@@ -18,6 +18,7 @@
 #include "run/area_route.h"
 #include "run/configuration.h"
 #include "run/run_sequence.h"
+#include "run/shared_directories.h"
 
 namespace listomat {
 
@@ -203,6 +204,14 @@ bool BoardCheck::start() {
   counts_.areas = state_.area_count;
   const bool area_file_free = probe_lock(area_file);
   attempt(0, dos(master_.path), [&] { check_master_list_is_its_own(state_); });
+  if (!settings_.keep_old_backups) {
+    attempt(0, dos(area_file), [&] {
+      for (const SharedDirectory& shared :
+           areas_sharing_directories(ch_, state_.config, state_.area_count)) {
+        warn(shared.area, dos(shared.directory), shared_directory_warning(shared));
+      }
+    });
+  }
   // A run holding the board owns the record: what it names is that run's
   // areas in flight, not an interrupted run's, and they are its to change.
   if (free && area_file_free) {

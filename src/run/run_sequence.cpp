@@ -15,6 +15,7 @@
 #include "master/cdrom_case.h"
 #include "run/area_file.h"
 #include "run/areas_in_flight.h"
+#include "run/shared_directories.h"
 
 namespace listomat {
 
@@ -232,6 +233,18 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   state.master->append_area(a.area, text, written_ahead);
 }
 
+// Two re-sorted areas on one directory: the night goes on as ever, and
+// says what that does to the backup and to the master list.
+void warn_of_shared_directories(RunState& state) {
+  if (state.config.backup_policy == "NO") return;  // the move stops the night
+  for (const SharedDirectory& shared :
+       areas_sharing_directories(state.channels, state.config, state.area_count)) {
+    state.console.warn("File Area:" + number_text(static_cast<double>(shared.area)) + " " +
+                       state.channels.normalise(shared.directory) + ": " +
+                       shared_directory_warning(shared) + ".");
+  }
+}
+
 }  // namespace
 
 void start_up(RunState& state) {
@@ -254,6 +267,7 @@ void start_up(RunState& state) {
   state.area_count = open_area_file(state.channels, state.config.data_directory);
   state.locks.push_back(take_lock(state.channels, area_file_path(state.config.data_directory)));
   check_master_list_is_its_own(state);
+  warn_of_shared_directories(state);
   state.resort->recover_interrupted_areas();
 }
 

@@ -166,6 +166,14 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.config.backup_policy = "NO";
        }, 3, {"File Area 1: C:\\FILES\\A\\FILE_LST.OLD: FILE_LST.OLD exists, and the backup "
               "policy (item 12) is NO (backup-exists stop, exit status 3)"}, {}},
+      {"two areas in one directory", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         b.add_area(0, kB, kGood);
+         b.add_area(0, "c:\\files\\a\\", nullptr);
+       }, 0, {}, {"File Area 3: C:\\FILES\\A: warning: areas 1 and 3 are one directory: the night "
+                  "sorts its listing for each, area 3's move replaces the FILE_LST.OLD area 1's "
+                  "made, so no backup keeps the listing from before the night, and the master list "
+                  "holds the area's entries twice"}},
       {"two areas in one directory under the policy NO", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          b.add_area(0, kA, kGood);
