@@ -194,7 +194,7 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
 
 // What a check learns of the host: the drives whose directory is not there,
 // and the room of a DOS directory's file system: the bytes free as df shows
-// them (Avail), and its device.
+// them (Avail), its device and its block size.
 CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
   CheckHost facts;
   for (const auto& [letter, directory] : drives.drives()) {
@@ -211,7 +211,7 @@ CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
         return std::nullopt;
       }
       return Room{static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize,
-                  static_cast<std::uint64_t>(st.st_dev)};
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(room.f_frsize)};
     } catch (const std::exception&) {
       return std::nullopt;
     }

@@ -21,6 +21,7 @@
 
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/room_limited_file_system.h"
 
 namespace listomat::test {
 namespace {
@@ -322,55 +323,147 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
   }
 }
 
-// Where a file system has less room than the night takes there, the check
-// says so: each new listing beside its listing (of those beside last
-// night's backup, only the areas in flight at once) and the whole master
-// list, as large as the night makes it. A is on a later night, B on its
-// first; every directory but B's lies on file system 1.
-TEST(BoardCheck, TooLittleRoomIsAWarningThatNamesWhatTheNightTakes) {
+// Where the night finds no room, the check says so, in the night's order,
+// naming the file that finds none and the shortfall, and ends as the night
+// ends: each board is checked and run on a disk of every size from far too
+// small to roomy, one area at a time as a night without areas prepared
+// ahead works. The night needs the room of the in-progress record, each new
+// listing (last night's backup given back by the move before it), the chunk
+// files of a listing sorted in two, and the master list as it grows.
+TEST(BoardCheck, WhereTheNightFindsNoRoomTheCheckEndsAsTheNight) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryBoard&)> make;
+  } boards[] = {
+      {"a first night of two areas", [](MemoryBoard& b) {
+         b.add_area(0, kA, entries(40, 60));
+         b.add_area(0, kB, entries(30, 70));
+       }},
+      {"a later night", [](MemoryBoard& b) {
+         two_areas(b);
+         b.add_area(0, "C:\\FILES\\C\\", entries(50, 50));
+         b.fs.put("C:\\FILES\\C\\FILE_LST.OLD", entries(50, 50));
+       }},
+      {"an area sorted in two chunks", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         b.add_area(0, kB, entries(699, 100));
+       }},
+      {"a CD-ROM area first", [](MemoryBoard& b) {
+         b.config.first_cdrom = b.config.last_cdrom = "1";
+         b.config.cdrom_directory = "D:\\LISTS\\";
+         b.records += area_record(0, "D:\\DISC\\");
+         b.fs.add_directory("D:\\LISTS");
+         b.fs.put("D:\\LISTS\\SFFILES.1", entries(60, 50));
+         b.add_area(0, kB, entries(30, 70));
+       }},
+  };
+  for (const auto& board_case : boards) {
+    MemoryBoard board;
+    board_case.make(board);
+    board.prepare();
+    const auto before = files_of(board.fs);
+    const std::uint64_t used = RoomLimitedFileSystem(board.fs, 0).used();
+    const auto night_on = [&](std::uint64_t room) {
+      const auto copy = board.fs.clone();
+      RoomLimitedFileSystem disk(*copy, used + room);
+      return run_in_memory(disk, "\\BBS", "listomat.cfg", sequential());
+    };
+    const auto check_on = [&](std::uint64_t room) {
+      CheckHost host;
+      host.room = [room](const std::string&) { return std::optional<Room>(Room{room, 1, 1}); };
+      return check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+    };
+    // The least room the night ends normally in.
+    std::uint64_t low = 0, high = 1 << 22;
+    ASSERT_EQ(night_on(high).status, 0) << board_case.name;
+    while (low + 1 < high) {
+      const std::uint64_t mid = (low + high) / 2;
+      (night_on(mid).status == 0 ? high : low) = mid;
+    }
+    std::vector<std::uint64_t> rooms{0, high - 1, high, high + 1};
+    for (std::uint64_t room = 512; room < high + 4096; room += high / 23 + 1) rooms.push_back(room);
+    for (const std::uint64_t room : rooms) {
+      const RunResult check = check_on(room);
+      const RunResult night = night_on(room);
+      EXPECT_EQ(check.status, night.status)
+          << board_case.name << ", " << room << " bytes free\ncheck:\n" << check.log
+          << "night:\n" << night.log;
+      if (check.status != 0) {
+        EXPECT_NE(check.errors.find(": Disk full: the night has written "), std::string::npos)
+            << board_case.name << ", " << room << " bytes free\n" << check.errors;
+      }
+    }
+    EXPECT_EQ(files_of(board.fs), before) << board_case.name << ": the check changed the board";
+  }
+}
+
+// The problem names the file that finds no room, the shortfall and the
+// night's ending: here the second area's new listing, beside the record and
+// the first area's new listing (the master list still waits in its buffer).
+TEST(BoardCheck, TooLittleRoomNamesTheFileAndTheShortfall) {
+  MemoryBoard board;
+  board.add_area(0, kA, kGood);
+  board.add_area(0, kB, kGood);
+  board.prepare();
+  const std::uint64_t listing = kGood.size() - 2;  // a continuation line joins its entry
+  const std::uint64_t needed = 2 * 2048 + 2 * listing;
+  CheckHost host;
+  host.room = [&](const std::string&) { return std::optional<Room>(Room{needed - 10, 1, 1}); };
+  const RunResult check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+  EXPECT_EQ(check.status, 255) << check.log;
+  EXPECT_NE(check.errors.find("File Area 2: C:\\FILES\\B\\SFFILES.BBS: Disk full: the night has "
+                              "written " + std::to_string(needed) +
+                              " bytes on its file system by then, 10 more than the " +
+                              std::to_string(needed - 10) +
+                              " free (the in-progress record, 2 new listings, the master list) (failure "
+                              "report, exit "
+                              "status 255)\n"),
+            std::string::npos)
+      << check.errors;
+  // Each file takes whole blocks: the record, the two new listings and the
+  // master list one each, the last closed at the end.
+  host.room = [&](const std::string&) { return std::optional<Room>(Room{3 * 4096, 1, 4096}); };
+  const RunResult blocks = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+  EXPECT_NE(blocks.errors.find("C:\\BBS\\ALLFILES.TXT: Disk full: the night has written 16384 "
+                               "bytes on its file system by then, 4096 more than the 12288 free "
+                               "(the in-progress record, 2 new listings, the master list) "
+                               "(merge-failed stop, exit status 5)\n"),
+            std::string::npos)
+      << blocks.errors;
+}
+
+// With areas in flight the night may need more than one area at a time
+// does, the new listings of the areas prepared ahead waiting together (of
+// those beside last night's backups, the largest that may be in flight at
+// once): room for the night one area at a time but not for that is a
+// warning, which names what the night takes there.
+TEST(BoardCheck, RoomForOneAreaAtATimeButNotForTheAreasInFlightIsAWarning) {
   MemoryBoard board;
   two_areas(board);
   board.add_area(0, "C:\\FILES\\C\\", kGood);
   board.fs.put("C:\\FILES\\C\\FILE_LST.OLD", kGood);
   board.prepare();
-  const auto night = board.fs.clone();
-  ASSERT_EQ(run_in_memory(*night, "\\BBS", "listomat.cfg").status, 0);
-  const std::uint64_t master = night->get("C:\\BBS\\ALLFILES.TXT").size();
-  const std::uint64_t listing = kGood.size();
-  const struct {
-    const char* name;
-    std::uint64_t free;
-    int in_flight;
-    bool apart;  // B's directory on a file system of its own
-    std::string warnings;
-  } cases[] = {
-      {"one area in flight", master + 2 * listing - 1, 1, false,
-       "C:\\FILES\\A: warning: " + std::to_string(master + 2 * listing - 1) +
-           " bytes free, less than the " + std::to_string(master + 2 * listing) +
-           " bytes the night writes on its file system (3 new listings, the master list)\n"},
-      {"room for exactly that", master + 2 * listing, 1, false, ""},
-      {"two areas in flight", master + 2 * listing, 2, false,
-       "C:\\FILES\\A: warning: " + std::to_string(master + 2 * listing) +
-           " bytes free, less than the " + std::to_string(master + 3 * listing) +
-           " bytes the night writes on its file system (3 new listings, the master list)\n"},
-      {"B apart", listing - 1, 1, true,
-       "C:\\FILES\\A: warning: " + std::to_string(listing - 1) + " bytes free, less than the " +
-           std::to_string(master + listing) +
-           " bytes the night writes on its file system (2 new listings, the master list)\n"
-           "C:\\FILES\\B: warning: " + std::to_string(listing - 1) + " bytes free, less than the " +
-           std::to_string(listing) + " bytes the night writes on its file system (1 new listing)\n"},
-  };
-  for (const auto& c : cases) {
-    CheckHost host;
-    host.room = [&c](const std::string& directory) {
-      return std::optional<Room>(Room{c.free, c.apart && directory == "C:\\FILES\\B" ? 2u : 1u});
-    };
-    host.areas_in_flight = c.in_flight;
-    const RunResult check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
-    EXPECT_EQ(check.status, 0) << c.name << "\n" << check.log;
-    const std::size_t summary = check.warnings.find("Check: ");
-    EXPECT_EQ(check.warnings.substr(0, summary), c.warnings) << c.name;
+  CheckHost host;
+  host.areas_in_flight = 3;
+  std::uint64_t room = 0;
+  RunResult check;
+  for (; room < (1u << 20); ++room) {
+    host.room = [&](const std::string&) { return std::optional<Room>(Room{room, 1, 1}); };
+    check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+    if (check.status == 0) break;
   }
+  EXPECT_NE(check.warnings.find("C:\\BBS: warning: " + std::to_string(room) +
+                                " bytes free, less than the "),
+            std::string::npos)
+      << check.warnings;
+  EXPECT_NE(check.warnings.find(" bytes the night may write on its file system with 3 areas in "
+                                "flight (the in-progress record, 3 new listings, the master list)\n"),
+            std::string::npos)
+      << check.warnings;
+  host.areas_in_flight = 1;
+  EXPECT_EQ(check_in_memory(board.fs, "\\BBS", "listomat.cfg", host).warnings.find("bytes free"),
+            std::string::npos)
+      << "one area at a time, it fits";
 }
 
 // A file operation of the check that fails, whichever it is and every time
