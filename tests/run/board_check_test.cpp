@@ -506,6 +506,29 @@ TEST(BoardCheck, AnyOperationThatFailsIsAProblemAndChangesNothing) {
   }
 }
 
+// A listing the host will not let the run read (nor write, as mode 000
+// leaves it) is one problem, said as the night says it: the night reads
+// the listing first, and goes no further.
+TEST(BoardCheck, AnUnreadableListingIsOneProblemInTheNightsWords) {
+  MemoryBoard board;
+  two_areas(board);
+  board.fs.set_read_only(kB + "SFFILES.BBS");
+  board.prepare();
+  FaultyFileSystem unreadable(board.fs);
+  unreadable.set_hook([](long, const std::string& what) {
+    if (what == "open C:\\FILES\\B\\SFFILES.BBS read") throw DosError(DosFailure::AccessError);
+  });
+  const RunResult check = check_in_memory(unreadable, "\\BBS", "listomat.cfg");
+  EXPECT_EQ(check.status, 255);
+  EXPECT_EQ(check.errors.substr(0, check.errors.find("Check: ")),
+            "File Area 2: Path/File access error: read C:\\FILES\\B\\SFFILES.BBS (failure report, "
+            "exit status 255)\n");
+  const RunResult night = run_in_memory(unreadable, "\\BBS", "listomat.cfg");
+  EXPECT_NE(night.errors.find("\nPath/File access error: read C:\\FILES\\B\\SFFILES.BBS\n"),
+            std::string::npos)
+      << night.errors;
+}
+
 // --- The built program on boards in host directories ---------------------
 
 // Every name under `root` with what it is: for a file its bytes, size, file
