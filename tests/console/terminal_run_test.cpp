@@ -123,6 +123,14 @@ pid_t start_program(const test::TempDir& board, const Pty& pty, const char* term
   return failed == 0 ? pid : -1;
 }
 
+// What the program writes on the terminal until it ends; `status` is its
+// wait status.
+std::string output_until_exit(Pty& pty, pid_t pid, int& status) {
+  std::string out;
+  while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
+  return out + pty.read_some(0);
+}
+
 // The built program on a terminal of a given size, TERM and locale, with
 // input from /dev/null.
 TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
@@ -157,10 +165,8 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
     if (!pty.made()) GTEST_SKIP() << pty.why_not;
     const pid_t pid = start_program(board, pty, c.term, c.locale, Input::Nothing);
     ASSERT_GT(pid, 0);
-    std::string out;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
-    out += pty.read_some(0);
+    const std::string out = output_until_exit(pty, pid, status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
     const std::string err = board.read("err");
@@ -200,10 +206,8 @@ TEST(ProgramOnATerminal, ANormalEndShowsTheCountsAndTheTime) {
     if (!pty.made()) GTEST_SKIP() << pty.why_not;
     const pid_t pid = start_program(board, pty, term, "C.UTF-8", Input::Nothing);
     ASSERT_GT(pid, 0);
-    std::string out;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
-    out += pty.read_some(0);
+    const std::string out = output_until_exit(pty, pid, status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << board.read("err");
     const std::regex ending(
@@ -224,10 +228,8 @@ TEST(ProgramOnATerminal, ACheckPrintsPlainLines) {
   const termios before = pty.modes();
   const pid_t pid = start_program(board, pty, "xterm", "C.UTF-8", Input::Terminal, {"--check"});
   ASSERT_GT(pid, 0);
-  std::string out;
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
-  out += pty.read_some(0);
+  const std::string out = output_until_exit(pty, pid, status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_EQ(out,

@@ -22,3 +22,18 @@ read_board_arguments() {  # TEST_NAME ARGUMENTS...
     exit 2
   }
 }
+
+# Makes DIR the sample board as it is before any run, with its area file.
+copy_original_board() {  # DIR
+  mkdir "$1"
+  cp -R "$board_source/." "$1/"
+  "$areas_tool" "$1/BBS/AREAS.TXT" "$1/BBS/SFFAREA.DAT" >/dev/null
+}
+
+# Ends a test that mounts a small tmpfs, skipped (77), when not run as root.
+skip_unless_root() {  # TEST_NAME
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "$1: skipped: mounting a small tmpfs needs root, and this runs as $(id -un)"
+    exit 77
+  fi
+}

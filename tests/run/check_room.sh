@@ -17,10 +17,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../kill/board_arguments.sh"
 read_board_arguments check-room "$@"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "check-room: skipped: mounting a small tmpfs needs root, and this runs as $(id -un)"
-  exit 77
-fi
+skip_unless_root check-room
 work=$(mktemp -d "${TMPDIR:-/tmp}/listomat-room-XXXXXX")
 disk=$work/disk
 mkdir "$disk"
@@ -36,9 +33,7 @@ if ! mount_error=$(mount -t tmpfs -o size=${room_kb}k,mode=0755 tmpfs "$disk" 2>
 fi
 
 original=$work/original
-mkdir "$original"
-cp -R "$board_source/." "$original/"
-"$areas_tool" "$original/BBS/AREAS.TXT" "$original/BBS/SFFAREA.DAT" >/dev/null
+copy_original_board "$original"
 
 board=$disk/board
 # A fresh copy of the board on a disk of $1 KiB; fails when it does not fit.
