@@ -1,7 +1,8 @@
 # Sourced by the tests that run LISTOMAT on copies of the sample board with
 # the arguments LISTOMAT BOARD_DIR AREAS_TOOL: checks them and sets
 # listomat (made absolute: the runs start from the board's BBS directory),
-# board_source and areas_tool; a wrong one ends the test with status 2.
+# board_source and areas_tool; a wrong one ends the test with status 2. Also
+# the first copy of the board and the root check the tmpfs tests share.
 read_board_arguments() {  # TEST_NAME ARGUMENTS...
   local name=$1
   shift
