@@ -63,6 +63,15 @@ bool read_area_line(std::string_view line, ProgressSlot& s) {
     s.writing.emplace_back(line);
     return true;
   }
+  if (s.form == ProgressSlot::Form::Kept && line == "TAKING IN") {
+    s.taking_in = true;
+    return true;
+  }
+  if (s.form == ProgressSlot::Form::Kept && take_word(line, "OLD ")) {
+    if (!is_hidden_name(line)) return false;
+    s.old = std::string(line);
+    return true;
+  }
   if (take_word(line, "UPLOAD ")) {
     const std::size_t space = line.find(' ');
     const std::string_view name = line.substr(0, space);
@@ -85,9 +94,18 @@ std::optional<ProgressSlot> parse_area_slot(const std::vector<std::string_view>&
   if (!take_word(directory, "DIRECTORY ")) return std::nullopt;
   s.directory = std::string(directory);
   // A slot of the form before knows both files or neither.
-  s.form = lines.size() == 2 ? ProgressSlot::Form::Names : ProgressSlot::Form::Contents;
-  for (std::size_t i = 2; i < lines.size(); ++i) {
+  s.form = lines.size() == 2 ? ProgressSlot::Form::Names : ProgressSlot::Form::Moved;
+  std::size_t next = 2;
+  if (lines.size() > 2 && lines[2] == "NAME KEPT") {
+    s.form = ProgressSlot::Form::Kept;
+    next = 3;
+  }
+  for (std::size_t i = next; i < lines.size(); ++i) {
     if (!read_area_line(lines[i], s)) return std::nullopt;
+  }
+  // A slot of this form knows both listings, and sets nothing aside.
+  if (s.form == ProgressSlot::Form::Kept && (!s.listing || !s.sorted || !s.uploads.empty())) {
+    return std::nullopt;
   }
   return s;
 }
@@ -114,6 +132,7 @@ std::string format_progress_slot(const ProgressSlot& s) {
   } else {
     text = "AREA " + std::to_string(s.area) + "\r\n";
     text += "DIRECTORY " + s.directory + "\r\n";
+    if (s.form == ProgressSlot::Form::Kept) text += "NAME KEPT\r\n";
     if (s.form == ProgressSlot::Form::Numbers) {
       text += "LISTING " + std::to_string(s.listing_number.device) + " " +
               std::to_string(s.listing_number.number) + " " + std::to_string(s.listing_size) +
@@ -125,6 +144,8 @@ std::string format_progress_slot(const ProgressSlot& s) {
     if (s.sorted) text += "SORTED " + content_text(*s.sorted) + "\r\n";
   }
   for (const std::string& name : s.writing) text += "WRITING " + name + "\r\n";
+  if (s.taking_in) text += "TAKING IN\r\n";
+  if (!s.old.empty()) text += "OLD " + s.old + "\r\n";
   for (const ProgressSlot::Upload& u : s.uploads) {
     text += "UPLOAD " + u.name + " " + content_text(u.content) + "\r\n";
   }

@@ -170,15 +170,6 @@ const std::string& Channels::path_of(int channel) const {
   return channels_[static_cast<std::size_t>(channel)]->path;
 }
 
-FileId Channels::file_id(int channel) {
-  Channel& c = get(channel, "identify");
-  try {
-    return c.file->id();
-  } catch (const DosError& e) {
-    fail(e, "identify " + c.path);
-  }
-}
-
 void Channels::keep_attributes_of(int channel, const FileInfo& like) {
   Channel& c = get(channel, "write");
   c.before.exists = like.exists;
@@ -230,11 +221,7 @@ void Channels::open_channel(int channel, std::string_view path, ChannelMode mode
     // A file made by an opening that then failed is the run's own: it goes.
     if (e.effect_may_have_happened() && !made.empty() &&
         (mode == ChannelMode::Write || mode == ChannelMode::Scratch)) {
-      try {
-        if (fs_.exists(made)) fs_.remove(made);
-      } catch (const DosError&) {
-        // A leftover the record names is removed by the next run.
-      }
+      remove_made(made);
     }
     fail(e, where);
   }
@@ -363,13 +350,7 @@ void Channels::close(int channel, Replace replace) {
         break;
     }
   } catch (const DosError& e) {
-    if (owned->mode == ChannelMode::Write && !named) {
-      try {
-        if (fs_.exists(owned->temporary)) fs_.remove(owned->temporary);
-      } catch (const DosError&) {
-        // A leftover temporary is replaced when that file is next written.
-      }
-    }
+    if (owned->mode == ChannelMode::Write && !named) remove_made(owned->temporary);
     fail(e, where);
   }
 }
@@ -391,11 +372,7 @@ void Channels::close_unnamed(int channel) {
     }
     owned->file->close();
   } catch (const DosError& e) {
-    try {
-      if (fs_.exists(owned->temporary)) fs_.remove(owned->temporary);
-    } catch (const DosError&) {
-      // The record names it: the next run removes it.
-    }
+    remove_made(owned->temporary);
     fail(e, where);
   }
 }
@@ -424,12 +401,14 @@ void Channels::discard(int channel) noexcept {
     owned->file->close();
   } catch (...) {
   }
-  if (owned->mode == ChannelMode::Write) {
-    try {
-      if (fs_.exists(owned->temporary)) fs_.remove(owned->temporary);
-    } catch (...) {
-      // A leftover temporary is replaced when that file is next written.
-    }
+  if (owned->mode == ChannelMode::Write) remove_made(owned->temporary);
+}
+
+void Channels::remove_made(const std::string& path) noexcept {
+  try {
+    if (fs_.exists(path)) fs_.remove(path);
+  } catch (...) {
+    // The record names it, or its name is made anew when next written.
   }
 }
 
@@ -679,11 +658,6 @@ std::string Channels::read_raw_all(int channel, std::size_t limit) {
   return bytes;
 }
 
-std::uint64_t Channels::bytes_read(int channel) {
-  Channel& c = get(channel, "read");
-  return c.fetched;
-}
-
 void Channels::write(int channel, std::string_view text) {
   Channel& c = get(channel, "write");
   check_interrupt("write ", c.path);
@@ -822,6 +796,51 @@ void Channels::rename(std::string_view from, std::string_view to, Replace replac
     if (renamed && !e.effect_may_have_happened()) {
       fail(DosError::after_effect(e.failure(), e.where()), where);
     }
+    fail(e, where);
+  }
+}
+
+bool Channels::exchange(std::string_view first, std::string_view second, Flush flush) {
+  std::string where = "exchange " + std::string(first) + " and " + std::string(second);
+  check_interrupt("", where);
+  bool swapped = false;
+  try {
+    const std::string a = normalise(first);
+    const std::string b = normalise(second);
+    where = "exchange " + a + " and " + b;
+    const auto vet = [&](const FileInfo& one, const FileInfo& other) {
+      if (open_on_a_channel(one) || open_on_a_channel(other)) {
+        throw DosError(DosFailure::FileAlreadyOpen);
+      }
+    };
+    try {
+      swapped = fs_.exchange(a, b, vet);
+    } catch (const DosError& e) {
+      swapped = e.effect_may_have_happened();
+      throw;
+    }
+    if (swapped && flush == Flush::Now) fs_.sync_directory(directory_of(a));
+    return swapped;
+  } catch (const DosError& e) {
+    if (swapped && !e.effect_may_have_happened()) {
+      fail(DosError::after_effect(e.failure(), e.where()), where);
+    }
+    fail(e, where);
+  }
+}
+
+void Channels::append_to(std::string_view path, std::string_view bytes) {
+  std::string where = "append to " + std::string(path);
+  check_interrupt("", where);
+  try {
+    const std::string p = normalise(path);
+    where = "append to " + p;
+    if (open_on_a_channel(fs_.stat(p))) throw DosError(DosFailure::FileAlreadyOpen);
+    const std::unique_ptr<File> file = fs_.open(p, OpenMode::Append);
+    file->write(bytes.data(), bytes.size());
+    file->sync();
+    file->close();
+  } catch (const DosError& e) {
     fail(e, where);
   }
 }

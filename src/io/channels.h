@@ -97,8 +97,6 @@ class Channels {
   // The normalised DOS path of the file on the channel; "Bad file name" for a
   // channel that is not open.
   const std::string& path_of(int channel) const;
-  // The host file under the channel (for writing: the new file).
-  FileId file_id(int channel);
   // A file being written takes the owner and permissions of `like` when it
   // takes its name (by default those of the file it replaces, if any).
   void keep_attributes_of(int channel, const FileInfo& like);
@@ -129,8 +127,6 @@ class Channels {
   // At the end of the data: fails with "Data follows a Ctrl-Z" when anything
   // but more Ctrl-Z bytes follows the Ctrl-Z that ended it.
   void check_nothing_after_ctrl_z(int channel);
-  // The bytes the channel has taken from its file so far.
-  std::uint64_t bytes_read(int channel);
   // Up to n bytes as they lie in the file, Ctrl-Z and all; 0 at its end.
   std::size_t read_raw(int channel, char* buf, std::size_t n);
   // Every byte left on the channel the same way, Ctrl-Z and all, up to at
@@ -161,9 +157,18 @@ class Channels {
   // look found them, and may refuse the rename by throwing.
   void rename(std::string_view from, std::string_view to, Replace replace = Replace::No,
               Flush flush = Flush::Now, const FileSystem::RenameVet& vet = {});
+  // Swaps the files two names in one directory reach, in one step (see
+  // FileSystem::exchange), and flushes the directory unless Flush::Later;
+  // false, with nothing changed, where the file system cannot swap names. A
+  // file open on a channel is never swapped away.
+  bool exchange(std::string_view a, std::string_view b, Flush flush = Flush::Now);
   // Gives the file `from` the further name `to` and flushes the directory;
   // "File already exists" when `to` is taken.
   void link(std::string_view from, std::string_view to);
+  // Adds `bytes` at the end of the file in one write, after whatever other
+  // openings wrote to it meanwhile, as a board adds an upload, and puts
+  // them on disk.
+  void append_to(std::string_view path, std::string_view bytes);
   void sync_directory_of(std::string_view path);
   void remove(std::string_view path);
   bool exists(std::string_view path);
@@ -190,6 +195,9 @@ class Channels {
                     std::size_t record_length, std::string_view temporary);
   void open_file(Channel& c, const std::string& dos);
   void flush_out(Channel& c);
+  // Removes a file this layer made (a new file under its hidden name), if it
+  // is there; one that cannot go is left for the record to name.
+  void remove_made(const std::string& path) noexcept;
   // On a channel open for writing, once what waits in its buffer is out:
   // `change` acts on it, and its file is then no longer on disk as it was.
   template <typename Change>

@@ -62,7 +62,8 @@ bool same_file(const FileInfo& a, const FileInfo& b);
 
 enum class OpenMode {
   Read,    // an existing regular file; missing: "File not found"
-  Append,  // a regular file, created when missing; written at the end
+  Append,  // a regular file, created when missing; every write goes to its
+           // end as it is then, after what other openings wrote meanwhile
   Record,  // an existing regular file read and written in place (read only
            // when it may not be written)
   Create,  // a new file: "File already exists" when the name is taken in any
@@ -129,6 +130,11 @@ class FileSystem {
   using RemoveVet = std::function<void(const FileInfo& file)>;
   virtual void remove(const std::string& path, const RemoveVet& vet) = 0;
   void remove(const std::string& path) { remove(path, {}); }
+  // Swaps what two names in one directory reach, in one step: each then
+  // reaches the file the other did, with every byte written into it by any
+  // descriptor. "File not found" when either is missing; false, with nothing
+  // changed, where the file system cannot swap names. `vet` as for rename.
+  virtual bool exchange(const std::string& a, const std::string& b, const RenameVet& vet) = 0;
   // Gives the file `from` the further name `to` (a hard link, so it needs no
   // free space); "File already exists" when `to` is taken.
   virtual void link(const std::string& from, const std::string& to) = 0;

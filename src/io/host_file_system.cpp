@@ -120,7 +120,8 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
       return std::make_unique<HostFile>(open_existing(host, O_RDONLY), false, host);
 
     case OpenMode::Append: {
-      Descriptor fd = at.found ? open_existing(host, O_RDWR) : create_new(host);
+      Descriptor fd = at.found ? open_existing(host, O_RDWR | O_APPEND) : create_new(host);
+      if (!at.found && ::fcntl(fd.get(), F_SETFL, O_APPEND) != 0) fail_with(errno, host);
       auto file = std::make_unique<HostFile>(std::move(fd), true, host);
       file->seek(file->size());
       return file;
@@ -171,6 +172,26 @@ void HostFileSystem::rename(const std::string& from, const std::string& to, Repl
   // so a failure to drop the old name comes after the effect.
   if (::link(old_path.c_str(), new_path.c_str()) != 0) fail_with(errno, both);
   if (::unlink(old_path.c_str()) != 0) fail_after_effect(errno, old_path);
+}
+
+bool HostFileSystem::exchange(const std::string& a, const std::string& b, const RenameVet& vet) {
+  if (a.empty() || b.empty() || ascii_upper(a[0]) != ascii_upper(b[0])) {
+    fail(DosFailure::RenameAcrossDisks);
+  }
+  const HostNames::Location first = names_.locate(a);
+  const HostNames::Location second = names_.locate(b);
+  if (vet) vet(info_of(first), info_of(second));
+  if (first.name.empty() || !first.found || second.name.empty() || !second.found) {
+    fail(DosFailure::FileNotFound);
+  }
+  if (::renameat2(AT_FDCWD, first.host_path().c_str(), AT_FDCWD, second.host_path().c_str(),
+                  RENAME_EXCHANGE) == 0) {
+    return true;
+  }
+  // A file system that cannot swap names (a network one, say) refuses the
+  // flag as a whole.
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return false;
+  fail_with(errno, first.host_path() + " and " + second.host_path());
 }
 
 void HostFileSystem::remove(const std::string& path, const RemoveVet& vet) {

@@ -1,6 +1,6 @@
-// What the steps of one area's re-sort share: the channels and console, the
-// run's settings, the in-progress record, the area with its names, and the
-// new listing's bytes as they are made.
+// What the steps of one area's sorting share: the channels and console, the
+// run's settings, the area with its names, the chunk files while the area
+// holds them, and the new listing's bytes as they are made.
 #pragma once
 
 #include <mutex>
@@ -8,7 +8,6 @@
 
 #include "board/area_names.h"
 #include "board/area_record.h"
-#include "board/progress_record.h"
 #include "console/console.h"
 #include "io/channels.h"
 #include "io/mutex.h"
@@ -17,15 +16,13 @@
 namespace listomat {
 
 struct AreaWork {
-  AreaWork(Channels& ch, Console& con, const ResortSettings& s, ProgressRecord& r, Area a,
-           Mutex& chunks)
-      : channels(ch), console(con), settings(s), record(r), area(std::move(a)),
-        names(area.directory), chunk_files(chunks, std::defer_lock) {}
+  AreaWork(Channels& ch, Console& con, const ResortSettings& s, Area a, Mutex& chunks)
+      : channels(ch), console(con), settings(s), area(std::move(a)), names(area.directory),
+        chunk_files(chunks, std::defer_lock) {}
 
   Channels& channels;
   Console& console;
   const ResortSettings& settings;
-  ProgressRecord& record;
   Area area;
   AreaNames names;
   // The chunk files are the run's, not the area's: one area at a time uses

@@ -18,43 +18,6 @@ constexpr std::size_t kMaxEntryLength = kMaxLineLength;
 // itself stay inside the table.
 constexpr long kLastEntrySlot = kTableSlots - 2;
 
-// The body lines of the area, from the old listing and then from each upload
-// set aside, one after another.
-class BodyLines {
- public:
-  BodyLines(Channels& ch, const AreaNames& names, const std::vector<std::string>& uploads)
-      : ch_(ch), names_(names), uploads_(uploads) {}
-
-  // The next line into `line`; false after the last one.
-  bool next(std::string& line) {
-    for (;;) {
-      if (!ch_.at_end(channel_)) {
-        ch_.read_line(channel_, line);
-        ++(channel_ == channel::kBackup ? counts_.backup_lines : counts_.upload_lines);
-        return true;
-      }
-      ch_.check_nothing_after_ctrl_z(channel_);
-      if (channel_ == channel::kUpload) {
-        counts_.uploads.push_back(ch_.content(channel::kUpload));
-        ch_.close(channel::kUpload);
-      }
-      if (next_upload_ >= uploads_.size()) return false;
-      ch_.open(channel::kUpload, names_.beside(uploads_[next_upload_++]), ChannelMode::Read);
-      channel_ = channel::kUpload;
-    }
-  }
-
-  const LoadedLines& counts() const { return counts_; }
-
- private:
-  Channels& ch_;
-  const AreaNames& names_;
-  const std::vector<std::string>& uploads_;
-  std::size_t next_upload_ = 0;
-  int channel_ = channel::kBackup;
-  LoadedLines counts_;
-};
-
 }  // namespace
 
 void spill(AreaWork& work, EntryTable& table) {
@@ -96,8 +59,7 @@ void spill(AreaWork& work, EntryTable& table) {
   table.store.clear_slots();
 }
 
-LoadedLines load_listing(AreaWork& work, EntryTable& table,
-                         const std::vector<std::string>& uploads) {
+void load_listing(AreaWork& work, EntryTable& table) {
   Channels& ch = work.channels;
   work.console.print("Reading File Area" + number_text(static_cast<double>(work.area.number)) +
                      "listing.");
@@ -111,11 +73,11 @@ LoadedLines load_listing(AreaWork& work, EntryTable& table,
   table.next = 1;
   long chunk_start = 1;  // the first slot of the chunk being loaded
   bool spill_due = false;
-  BodyLines body(ch, work.names, uploads);
   std::string line;
   for (;;) {
     if (table.store.low()) spill_due = true;
-    if (!body.next(line)) break;
+    if (ch.at_end(channel::kBackup)) break;
+    ch.read_line(channel::kBackup, line);
 
     // A continuation line joins the entry before it in this chunk. One with
     // no entry before it (the listing's first body line) stays an entry of
@@ -146,8 +108,8 @@ LoadedLines load_listing(AreaWork& work, EntryTable& table,
     table.slots.set(static_cast<std::size_t>(table.next), line);
     ++table.next;
   }
+  ch.check_nothing_after_ctrl_z(channel::kBackup);
   if (table.spills == 1) spill(work, table);
-  return body.counts();
 }
 
 }  // namespace listomat

@@ -22,7 +22,7 @@ AreasInFlight::~AreasInFlight() {
   forget_places();
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
     if (a->preparing.valid()) a->preparing.wait();
-    if (a->prepared) state_.resort->drop(*a->prepared);
+    state_.resort->drop(a->listing);
   }
 }
 
@@ -39,8 +39,7 @@ std::unique_ptr<AreaInFlight> AreasInFlight::next() {
 void AreasInFlight::fill() {
   while (window_.size() < kWindow && read_ <= state_.area_count) {
     const std::string_view record = records_.record(read_);
-    auto a = std::make_unique<AreaInFlight>();
-    a->area = Area{read_, area_directory(record)};
+    auto a = std::make_unique<AreaInFlight>(Area{read_, area_directory(record)});
     a->route = route_area(state_.config, read_, access_word(record));
     window_.push_back(std::move(a));
     ++read_;
@@ -64,7 +63,7 @@ void AreasInFlight::prepare_ahead() {
       continue;
     }
     if (!a->directory_known) {
-      a->directory = state_.resort->listing_directory(a->area);
+      a->directory = state_.resort->listing_directory(a->area());
       a->directory_known = true;
     }
     const bool clear =
@@ -89,7 +88,7 @@ void AreasInFlight::place_texts() {
   const auto known = [](const AreaInFlight& a) {
     return a.preparing.valid() &&
            a.preparing.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-           a.prepared->ready && a.master_text;
+           a.listing.ready && a.master_text;
   };
   std::uint64_t at = state_.master->length();
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
@@ -155,11 +154,10 @@ void AreasInFlight::start_preparing(AreaInFlight& area) {
   ListingResort* const resort = state_.resort.get();
   const MasterList* const master = state_.master.get();
   a->preparing = workers_.run([a, resort, master] {
-    a->prepared = resort->prepare(a->area);
-    if (!a->prepared->ready) return;
+    resort->prepare(a->listing);
+    if (!a->listing.ready) return;
     try {
-      // The text is all the turn needs of the listing's bytes.
-      a->master_text = master->text_of(std::move(a->prepared->bytes));
+      a->master_text = master->text_of(a->listing.sorted);
     } catch (...) {
       // Made in the turn, which meets whatever this met.
     }

@@ -2,8 +2,9 @@
 // file ahead of their turn, and what is made for the re-sorted ones ahead on
 // the preparing threads: the listing sorted (the re-sort stage's prepare)
 // and the master list's text of the new listing (the master stage's
-// text_of). One object per area holds all of it, owned here until the
-// area's turn takes it, so the walk reads as a plain loop over the areas.
+// text_of). One object per area holds all of it, from its record to its
+// put-back: owned here until the walk takes it for the area's turn, and
+// handed on by move to whatever ends the turn.
 //
 // Used from the run's thread only. An area's preparing task, on a preparing
 // thread, writes only the object it was handed, which the run's thread
@@ -22,7 +23,7 @@
 
 #include "board/area_record.h"
 #include "io/file_system.h"
-#include "resort/prepared_listing.h"
+#include "resort/area_listing.h"
 #include "run/area_file.h"
 #include "run/area_route.h"
 #include "run/area_workers.h"
@@ -52,7 +53,7 @@ class WriteAhead {
   // Calls the write off unless it has begun, and waits for one under way:
   // whether the text is now at its place.
   bool settle() noexcept;
-  // Settled and no longer placed.
+  // PutBack and no longer placed.
   void forget() noexcept;
 
   // What the writing task does with the state it shares: the write
@@ -72,13 +73,15 @@ class WriteAhead {
 };
 
 struct AreaInFlight {
-  Area area;
+  explicit AreaInFlight(Area area) : listing(std::move(area)) {}
+  const Area& area() const { return listing.area; }
+
+  AreaListing listing;  // its listing: read, sorted, named (the re-sort stage's part)
   AreaRoute route = AreaRoute::Skip;
   bool directory_known = false;
   std::optional<FileId> directory;  // where a re-sorted area's listing lies
   std::future<void> preparing;      // valid once its preparing has started
-  std::unique_ptr<PreparedListing> prepared;
-  std::optional<std::string> master_text;  // made from the prepared listing
+  std::optional<std::string> master_text;  // made from the listing sorted ahead
   WriteAhead written;  // master_text at its place; last, so settled before the text goes
 };
 

@@ -15,7 +15,7 @@
 #include "resort/area_work.h"
 #include "resort/entry_loading.h"
 #include "resort/entry_table.h"
-#include "resort/swap_in.h"
+#include "resort/listing_look.h"
 #include "resort/write_back.h"
 #include "run/area_file.h"
 #include "run/area_route.h"
@@ -329,7 +329,7 @@ void BoardCheck::walk() {
 // The size of its text for the master list, once all is well.
 std::optional<std::uint64_t> BoardCheck::check_listing(const Area& area) {
   Console quiet(std::make_unique<NullDisplay>());
-  AreaWork work(ch_, quiet, settings_, *state_.record, area, chunk_files_);
+  AreaWork work(ch_, quiet, settings_, area, chunk_files_);
   const std::string listing = dos(work.names.listing);
   FileInfo found;
   std::string source;
@@ -337,17 +337,12 @@ std::optional<std::uint64_t> BoardCheck::check_listing(const Area& area) {
       source.empty()) {
     return std::nullopt;
   }
-  // The night first reads what the listing holds, for the record.
+  // The night first reads the listing, where it lies.
   std::string bytes;
   if (!attempt(area.number, listing, [&] {
-        try {
-          ch_.open(channel::kWhole, source, ChannelMode::Read);
-          bytes = ch_.read_raw_all(channel::kWhole);
-          ch_.close(channel::kWhole);
-        } catch (const DosError& error) {
-          if (error.failure() == DosFailure::Interrupted) throw;
-          throw error.relocated("read " + dos(source));
-        }
+        ch_.open(channel::kWhole, source, ChannelMode::Read);
+        bytes = ch_.read_raw_all(channel::kWhole);
+        ch_.close(channel::kWhole);
       })) {
     ch_.discard(channel::kWhole);
     return std::nullopt;
@@ -399,7 +394,7 @@ std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
     if (!found.regular) throw DosError(DosFailure::AccessError);
     return names.backup;
   }
-  found = look_before_moving(work);
+  found = look_before_sorting(work);
   return names.listing;
 }
 
@@ -444,10 +439,9 @@ std::optional<std::uint64_t> BoardCheck::load_as_the_night(AreaWork& work, std::
   const std::string listing = dos(work.names.listing);
   EntryTable table(entry_store_for(settings_.budget, work.names.directory));
   NightRoom::Chunks chunks{dos(settings_.chunk_files[0]), 0};
-  // The night loads the listing from where its move put it.
   const bool loaded = attempt(work.area.number, listing, [&] {
-    ch_.open_copy(channel::kBackup, dos(work.names.backup), bytes);
-    load_listing(work, table, {});
+    ch_.open_copy(channel::kBackup, listing, bytes);
+    load_listing(work, table);
     if (table.spills == 0) {
       sort_and_write_back(work, table);
       return;

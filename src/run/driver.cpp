@@ -27,13 +27,27 @@ std::string command_argument(const std::string& tail) {
   return ascii_upper(arg);
 }
 
-// At a stop or a failure: the area in progress is put back, the master list
-// being written goes, and a record left with nothing in it goes.
-void let_go_of_areas(RunState& state) {
-  if (state.resort) state.resort->put_back_area_in_progress();
+// At a stop or a failure: the area cut short is put back, the master list
+// being written goes, and a record left with nothing in it goes. Returns
+// what became of the area's listing, if an area was cut short; a put-back
+// that took anything says so in a line of its own.
+std::string let_go_of_areas(RunState& state, bool say_put_back = true) {
+  std::string listing;
+  if (state.resort && state.cut_short) {
+    const PutBack put_back = state.resort->put_back(*state.cut_short);
+    if (put_back.acted && say_put_back) state.console.warn(put_back.line);
+    listing = put_back.line;
+  }
   if (state.master) state.master->drop();
   if (state.record) state.record->remove_if_done();
+  return listing;
 }
+
+// "Interrupted by Ctrl-C in File Area 6, before read C:\FILES\SFFILES.BBS:
+// C:\FILES\SFFILES.BBS is whole.": the signal is noticed before an
+// operation, which is never made, and the area it cut short is whole again.
+std::string interrupted_line(const RunState& state, const DosError& error, int status,
+                             const std::string& listing);
 
 // A summary log names the area a stop or failure ended the night in; a
 // full log's lines before it show it.
@@ -71,13 +85,17 @@ int make_stop(RunState& state, const Stop& stop) {
 
 // `more`: the words after the message that the screen has no room for.
 int failure_report(RunState& state, const std::string& message, int status,
-                   const std::string& more = {}) {
+                   const DosError* interrupt = nullptr, const std::string& more = {}) {
   Console& console = state.console;
   console.begin_report();
   name_area_in_turn(state);
   console.print("", LinePriority::Error);
-  let_go_of_areas(state);
-  console.print_with_more(message, more, LinePriority::Error);
+  const std::string listing = let_go_of_areas(state, interrupt == nullptr);
+  if (interrupt != nullptr) {
+    console.print(interrupted_line(state, *interrupt, status, listing), LinePriority::Error);
+  } else {
+    console.print_with_more(message, more, LinePriority::Error);
+  }
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {
     console.print("");
@@ -94,6 +112,16 @@ std::string signal_name(int signal_number) {
     case SIGTERM: return "SIGTERM";
   }
   return "signal " + std::to_string(signal_number);
+}
+
+std::string interrupted_line(const RunState& state, const DosError& error, int status,
+                             const std::string& listing) {
+  std::string line = "Interrupted by " + signal_name(status - kExitSignalBase);
+  if (state.area_in_turn != 0) line += " in File Area " + std::to_string(state.area_in_turn);
+  if (!error.where().empty()) line += (state.area_in_turn != 0 ? ", before " : " before ") + error.where();
+  // Outside an area's turn no listing is cut short.
+  line += ": " + (listing.empty() ? std::string("every listing is whole.") : listing);
+  return line;
 }
 
 int failure_status(const DosError& error) {
@@ -213,14 +241,15 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     status = make_stop(state, stop);
   } catch (const BoardBusy& busy) {
     ended.ending = "refused: another run holds the board";
-    status = failure_report(state, busy.refusal.describe(), kExitBusy,
+    status = failure_report(state, busy.refusal.describe(), kExitBusy, nullptr,
                             busy.refusal.reason_words());
   } catch (const DosError& error) {
     status = failure_status(error);
-    ended.ending = error.failure() == DosFailure::Interrupted
-                       ? "interrupted by " + signal_name(status - kExitSignalBase)
-                       : "failure report";
-    status = failure_report(state, error.describe(), status, error.reason_words());
+    const bool interrupted = error.failure() == DosFailure::Interrupted;
+    ended.ending = interrupted ? "interrupted by " + signal_name(status - kExitSignalBase)
+                               : "failure report";
+    status = failure_report(state, error.describe(), status, interrupted ? &error : nullptr,
+                            error.reason_words());
   } catch (const std::exception& error) {
     ended.ending = "failure report";
     status = failure_report(state, std::string("Internal error: ") + error.what(), kExitFailure);

@@ -94,17 +94,6 @@ std::optional<NightRoom::Shortfall> NightRoom::new_listing(
     const std::string& path, std::uint64_t bytes, std::optional<std::uint64_t> backup_bytes,
     const Chunks& chunks) {
   std::optional<Shortfall> short_of;
-  Taken* t = taken(directory_of(path));
-  if (t) {
-    ++t->listings;
-    if (backup_bytes) {
-      t->replacing.push_back(bytes);
-      // The move aside comes first, and gives back the backup it replaces.
-      t->used -= std::min(t->used, t->blocks(*backup_bytes));
-    } else {
-      t->staying += bytes;
-    }
-  }
   // The chunk files, about half the entries each, go once they are merged,
   // before the new listing is written.
   if (Taken* c = chunks.bytes > 0 ? taken(directory_of(chunks.first)) : nullptr) {
@@ -114,9 +103,17 @@ std::optional<NightRoom::Shortfall> NightRoom::new_listing(
     short_of = grow(*c, chunks.first, chunk_blocks);
     c->used -= std::min(c->used, chunk_blocks);
   }
-  if (t) {
-    if (auto s = grow(*t, path, t->blocks(bytes)); s && !short_of) short_of = s;
+  Taken* t = taken(directory_of(path));
+  if (!t) return short_of;
+  ++t->listings;
+  if (backup_bytes) {
+    t->replacing.push_back(bytes);
+  } else {
+    t->staying += bytes;
   }
+  if (auto s = grow(*t, path, t->blocks(bytes)); s && !short_of) short_of = s;
+  // The listing as it was then becomes the backup, and last night's goes.
+  if (backup_bytes) t->used -= std::min(t->used, t->blocks(*backup_bytes));
   return short_of;
 }
 

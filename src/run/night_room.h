@@ -1,8 +1,8 @@
 // The room a night takes on the host's file systems, as a check of the
 // board adds it up, in the night's own order: the in-progress record; for
-// each re-sorted area the move aside, which gives back last night's
-// FILE_LST.OLD, the chunk files of a listing sorted in two (removed once
-// merged) and the new listing, written whole beside the old one; and the
+// each re-sorted area the chunk files of a listing sorted in two (removed
+// once merged) and the new listing, written whole beside the old one,
+// which gives back last night's FILE_LST.OLD once it has the name; and the
 // master list, written under a hidden name beside last night's and growing
 // area by area as its channel's buffer fills. Each file takes whole blocks
 // of its file system.
@@ -53,9 +53,10 @@ class NightRoom {
   // Each call is a step of the night, in order, and gives the file that
   // finds no room in it, if any (once for each file system).
   std::optional<Shortfall> record(const std::string& path, std::uint64_t bytes);
-  // A new listing of `bytes` (`path` is the listing's): its move aside
-  // first gives back the `backup_bytes` of the FILE_LST.OLD it replaces,
-  // then the chunk files come and go when it is sorted in two.
+  // A new listing of `bytes` (`path` is the listing's), after the chunk
+  // files that come and go when it is sorted in two; once it has the name,
+  // the listing as it was replaces last night's FILE_LST.OLD, giving back
+  // its `backup_bytes`.
   struct Chunks {
     std::string first;        // the first chunk file, in the base directory
     std::uint64_t bytes = 0;  // both hold; 0: the listing is sorted in one piece

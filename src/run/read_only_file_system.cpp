@@ -51,6 +51,10 @@ void ReadOnlyFileSystem::remove(const std::string& path, const RemoveVet&) {
   refuse("remove", path);
 }
 
+bool ReadOnlyFileSystem::exchange(const std::string& a, const std::string& b, const RenameVet&) {
+  refuse("exchange", a + " and " + b);
+}
+
 void ReadOnlyFileSystem::link(const std::string& from, const std::string& to) {
   refuse("link", from + " to " + to);
 }

@@ -201,22 +201,23 @@ std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
 
 // A re-sorted area's turn: its listing sorted and named, then its text in
 // the master list. The turn of an area prepared ahead is short: its lines
-// go out together at its end, or at whatever ends it.
+// go out together at its end, or at whatever ends it, and the area's
+// listing with it, to be put back.
 void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   std::optional<Console::Batch> batch;
-  if (a.prepared && a.prepared->ready) batch.emplace(state.console);
+  if (a.listing.ready) batch.emplace(state.console);
   ListingResort::Turn turn;
   try {
-    turn = state.resort->take_turn(a.area, a.prepared.get());
+    turn = state.resort->take_turn(a.listing);
   } catch (...) {
-    if (a.prepared) state.resort->drop(*a.prepared);
+    state.cut_short = std::make_unique<AreaListing>(std::move(a.listing));
     throw;
   }
   // Lines ended in LF alone are one line to the board: said every night,
   // since the night cannot sort them.
   if (const std::size_t alone = line_feeds_alone(turn.listing)) {
-    state.console.warn("File Area:" + number_text(static_cast<double>(a.area.number)) + " " +
-                       state.channels.normalise(AreaNames(a.area.directory).listing) + ": " +
+    state.console.warn("File Area:" + number_text(static_cast<double>(a.area().number)) + " " +
+                       state.channels.normalise(AreaNames(a.area().directory).listing) + ": " +
                        line_feeds_alone_warning(alone, true));
   }
   const bool as_prepared = turn.as_prepared && a.master_text;
@@ -230,13 +231,13 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   assert(!written_ahead || a.written.at() == state.master->length());
   const std::string text =
       as_prepared ? std::move(*a.master_text) : state.master->text_of(std::move(turn.listing));
-  state.master->append_area(a.area, text, written_ahead);
+  state.master->append_area(a.area(), text, written_ahead);
 }
 
 // Two re-sorted areas on one directory: the night goes on as ever, and
 // says what that does to the backup and to the master list.
 void warn_of_shared_directories(RunState& state) {
-  if (state.config.backup_policy == "NO") return;  // the move stops the night
+  if (state.config.backup_policy == "NO") return;  // the backup stops the night
   for (const SharedDirectory& shared :
        areas_sharing_directories(state.channels, state.config, state.area_count)) {
     state.console.warn("File Area:" + number_text(static_cast<double>(shared.area)) + " " +
@@ -281,7 +282,7 @@ void walk_areas(RunState& state) {
         ++state.areas_skipped;
         break;
       case AreaRoute::Cdrom:
-        state.master->copy_cdrom_area(a->area);
+        state.master->copy_cdrom_area(a->area());
         ++state.areas_copied;
         break;
       case AreaRoute::Resort:

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "io/channels.h"
 #include "master/master_list.h"
+#include "resort/area_listing.h"
 #include "resort/listing_resort.h"
 #include "run/configuration.h"
 
@@ -42,6 +43,9 @@ struct RunState {
   std::unique_ptr<ProgressRecord> record;  // from start-up on
   std::unique_ptr<ListingResort> resort;   // once the configuration is read
   std::unique_ptr<MasterList> master;
+  // The listing of the area a stop, failure or interrupt cut short in its
+  // turn, handed here by the walk to be put back.
+  std::unique_ptr<AreaListing> cut_short;
 
   // The durable record of what is in flight, so a run cut off there can be
   // recovered by the next one.

@@ -36,9 +36,9 @@ std::string shared_directory_warning(const SharedDirectory& shared) {
   const std::string first = std::to_string(shared.first);
   const std::string later = std::to_string(shared.area);
   return "areas " + first + " and " + later + " are one directory: the night sorts its " +
-         "listing for each, area " + later + "'s move replaces the FILE_LST.OLD area " + first +
-         "'s made, so no backup keeps the listing from before the night, and the master list " +
-         "holds the area's entries twice";
+         "listing for each, area " + later + " makes FILE_LST.OLD anew of the listing area " +
+         first + " sorted, so no backup keeps the listing from before the night, and the " +
+         "master list holds the area's entries twice";
 }
 
 }  // namespace listomat

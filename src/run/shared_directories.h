@@ -1,9 +1,9 @@
 // Re-sorted areas whose directories are one directory as the host knows it
 // (one device and inode, whatever path leads there). The night sorts such a
-// directory's listing once for each of them: the later area's move replaces
-// the FILE_LST.OLD the earlier one's made, so no backup keeps the listing
-// from before the night, and the master list holds the area's entries once
-// for each. The night goes on as ever; the check and the night's log warn.
+// directory's listing once for each of them: the later area makes
+// FILE_LST.OLD anew of the listing the earlier one sorted, so no backup
+// keeps the listing from before the night, and the master list holds the
+// area's entries once for each. The night goes on as ever; the check and the night's log warn.
 #pragma once
 
 #include <string>
@@ -27,7 +27,7 @@ std::vector<SharedDirectory> areas_sharing_directories(Channels& ch, const Confi
                                                        long area_count);
 
 // What the operator is told of one such area, where the backup policy lets
-// old backups go (under NO the move stops the night instead).
+// old backups go (under NO the second backup stops the night instead).
 std::string shared_directory_warning(const SharedDirectory& shared);
 
 }  // namespace listomat

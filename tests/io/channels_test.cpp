@@ -191,7 +191,10 @@ TEST(ChannelLines, DataAfterTheCtrlZThatEndsAListingIsFound) {
       EXPECT_TRUE(c.fails) << c.name;
       EXPECT_EQ(e.describe(), "Data follows a Ctrl-Z: read C:\\BBS\\L.TXT") << c.name;
     }
-    EXPECT_EQ(ch.bytes_read(4), c.bytes.size()) << c.name;
+    if (!c.fails) {
+      char rest = 0;
+      EXPECT_EQ(ch.read_raw(4, &rest, 1), 0u) << c.name << ": the padding was not read to the end";
+    }
   }
 }
 

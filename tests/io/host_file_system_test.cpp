@@ -304,11 +304,17 @@ TEST_F(HostFileSystemTest, AppendAndRecordWorkInPlace) {
   auto a = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Append);
   write(*a, "+");
   EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "old listing+");
+  // Another opening appends meanwhile: this one's next write goes after it,
+  // wherever it was told to write, as two nodes' uploads do.
+  auto b = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Append);
+  write(*b, "B");
+  b->close();
   a->seek(0);
-  write(*a, "O");
+  write(*a, "A");
   a->sync();
   a->close();
-  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "Old listing+");
+  EXPECT_EQ(get_host(c("FILES/SFFILES.BBS")), "old listing+BA");
+  put_host(c("FILES/SFFILES.BBS"), "Old listing+");
 
   auto r = fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Record);
   char buf[4];

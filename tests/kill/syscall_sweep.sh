@@ -13,7 +13,8 @@
 # calls the run makes and how often. Each of them is faulted with EIO and with
 # ENOSPC; mmap also with ENOMEM (what an allocation that cannot be had gets);
 # renameat2 also with EINVAL, once and at every call (a file system that
-# takes no RENAME_NOREPLACE);
+# takes no RENAME_NOREPLACE or RENAME_EXCHANGE, which must then end as a
+# clean night does);
 # the descriptor calls (openat, pread64, pwrite64, write, close, fsync,
 # fdatasync, flock) also with EINTR, which the program must retry, take as
 # done (close) or report. Left out, because an injected error there is not
@@ -56,9 +57,9 @@
 #      listings, the configuration, the area file, the header file) is as
 #      before the night;
 #  (b) the status is 0, 2 to 7, 74 or 255 (a signal, or any other status, is
-#      a crash); with status 0, or 74 (the work done but its log not all
-#      written), every listing, backup and the master list equal the clean
-#      run's;
+#      a crash), and 0 for renameat2's EINVAL; with status 0, or 74 (the work
+#      done but its log not all written), every listing, backup and the
+#      master list equal the clean run's;
 #  (c) one more run without strace ends with status 0, every listing and the
 #      master list equal the clean run's, each backup is the area's listing
 #      before the night or its sorted one, and no file is left that the clean
@@ -240,9 +241,10 @@ for night in 1 2; do
       for n in "${ns[@]}"; do echo "$night $call $error $((loader + n))"; done >>"$cases"
       tried+=("$error:${#ns[@]}/$count")
     done
-    # A host file system that takes no flags refuses RENAME_NOREPLACE with
-    # EINVAL: the naming without replacing must work without it, at one
-    # rename and at every one of them ("N+": from the Nth call on).
+    # A host file system that takes no flags refuses RENAME_NOREPLACE and
+    # RENAME_EXCHANGE with EINVAL: the naming must work without them, at
+    # one rename and at every one of them ("N+": from the Nth call on), and
+    # the night end as a clean one.
     if [ "$call" = renameat2 ]; then
       mapfile -t ns < <(sample "$count" "$limit")
       for n in "${ns[@]}"; do echo "$night $call EINVAL $((loader + n))"; done >>"$cases"
@@ -306,6 +308,9 @@ sweep_case() {
     fi
   done <"$work/night$night/fixed.files"
   # (b) the status, and a success that is one.
+  if [ "$error" = EINVAL ] && [ "$status" -ne 0 ]; then
+    problems+=("a file system without renameat2's flags ended the night with status $status")
+  fi
   case $status in
     0 | 2 | 3 | 4 | 5 | 6 | 7 | 74 | 255) ;;
     *) if [ "$status" -gt 128 ]; then

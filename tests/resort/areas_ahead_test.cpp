@@ -119,11 +119,13 @@ TEST(AreasAhead, EverythingComesOutAsStepByStep) {
   }
 }
 
-// What changes between an area's preparing and its turn is met in the turn
-// as the steps would meet it: a backup that is no longer a plain file stops
-// the run before the listing moves; a listing replaced by another file, or
+// What changes between an area's preparing and its turn is met in the turn:
+// a backup that is no longer a plain file stops the run before anything is
+// named, as the steps would meet it; a listing replaced by another file, or
 // edited in place to the same size (a download counter, a letter of a
-// description), is sorted again from the file moved.
+// description), comes back when the new listing takes the name, and is
+// sorted again as it stands, which the log says. Every file comes out as
+// when the change was there from the start.
 TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
   const std::string replaced = listing_of(5, 30, 50);
   const struct {
@@ -168,7 +170,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       ASSERT_EQ(want.status, c.status) << want.log;
 
       // Prepared ahead, it comes once area 5's new listing is made, just as
-      // its turn begins (as it moves the listing aside).
+      // its turn begins.
       MemoryBoard board;
       make_board(board, "");
       board.options = sequential();
@@ -181,7 +183,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       bool changed = false;
       watching.set_hook([&](long, const std::string& what) {
         if (what == "close C:\\A5\\.~SFFILES.BBS.lmtmp") prepared = true;
-        if (prepared && !changed && what == "rename C:\\A5\\SFFILES.BBS C:\\A5\\FILE_LST.OLD replace") {
+        if (prepared && !changed && what == "stat C:\\A5\\SFFILES.BBS") {
           changed = true;
           c.change(board.fs, replaced);
         }
@@ -189,7 +191,9 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       const RunResult got = board.run_through(watching);
       ASSERT_TRUE(changed) << "area 5 was not prepared ahead";
       EXPECT_EQ(got.status, want.status) << got.log;
-      EXPECT_EQ(got.log, want.log);
+      const std::string again = "File Area: 5  listing changed during the run; sorting again.\n";
+      EXPECT_EQ(got.log.find(again) != std::string::npos, c.status == 0) << got.log;
+      if (c.status != 0) EXPECT_EQ(got.log, want.log);
       for (const std::string& path : reference.fs.files()) {
         EXPECT_EQ(board.fs.has(path) ? board.fs.get(path) : "(missing)", reference.fs.get(path))
             << path;

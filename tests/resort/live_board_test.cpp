@@ -1,14 +1,15 @@
 // A live board: callers on other nodes go on uploading while the nightly run
 // sorts, and the board appends each upload's entry to the area's listing,
-// making a new SFFILES.BBS when the old one has moved aside, or writing
-// through a descriptor it opened before the move. Whenever an upload comes,
-// its line must end up in the area's listing, with every old entry, and the
-// next night must be as a clean night on the listing plus the uploads.
+// through a descriptor it opens for the upload or one it has held since
+// before the night; an operator's tool may edit a line in place. SFFILES.BBS
+// never leaves its name, so no node finds it missing; whatever the board
+// writes before the sorted listing takes the name comes back with the file
+// it replaced and is taken in; what it writes after is in the listing that
+// has the name. Every old entry and every uploaded line is in the listing
+// exactly once, and the next night is a clean night on the listing as the
+// board left it.
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include "io/interrupt.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -35,324 +36,255 @@ std::string big_listing() {
   return crlf(lines);
 }
 
-const std::string kSmallListing = crlf({"== Small ==", "ZIP.ZIP 1 z", "ARJ.EXE 2 a", M + "more"});
+const std::string kSmallListing =
+    crlf({"== Small ==", "ZIP.ZIP 1 z", "ARJ.EXE 2 a", M + "more", "CAB.ZIP 3 c"});
 
-// A board of a small area and one large enough to spill into two chunks,
-// after an area of its own,
-// with `uploads` appended to the listing of `dir` before the night (the
-// board a clean night is compared with).
-void make_board(MemoryBoard& b, const std::string& dir = "", const std::string& uploads = "") {
+std::string listing_of(const std::string& dir) { return dir == kBig ? big_listing() : kSmallListing; }
+
+// A small area and one large enough to spill into two chunks, after an area
+// of its own, so that both are prepared ahead when the run prepares areas.
+void make_board(MemoryBoard& b, const std::string& dir = "", const std::string& instead = "") {
   b.config.header_lines = "1";
-  // First, so the two areas below come after the one in its turn and are
-  // prepared ahead when the run prepares areas ahead.
   b.add_area(0, "C:\\FILES\\FIRST\\", kSmallListing);
-  b.add_area(0, kSmall, kSmallListing + (dir == kSmall ? uploads : ""));
-  b.add_area(0, kBig, big_listing() + (dir == kBig ? uploads : ""));
+  b.add_area(0, kSmall, dir == kSmall ? instead : kSmallListing);
+  b.add_area(0, kBig, dir == kBig ? instead : big_listing());
   b.prepare();
 }
 
-// What a clean night makes of the board with the uploads already in: the
-// listing of `dir`, or the master list.
-std::string clean_listing(const std::string& dir, const std::string& uploads,
-                          bool master = false) {
+// What a clean night makes of `dir` holding `listing`.
+std::string clean_listing(const std::string& dir, const std::string& listing) {
   MemoryBoard b;
-  make_board(b, dir, uploads);
+  make_board(b, dir, listing);
   EXPECT_EQ(b.run().status, 0);
-  return master ? b.fs.get("C:\\BBS\\ALLFILES.TXT") : b.listing(dir);
+  return b.listing(dir);
 }
 
-// The board's way of adding an upload: appended to the listing, which is
-// made when it is not there.
-void upload(MemoryFileSystem& fs, const std::string& dir, const std::string& lines) {
-  auto f = fs.open(dir + "SFFILES.BBS", OpenMode::Append);
-  f->write(lines.data(), lines.size());
-  f->close();
+// The board's ways of writing to a listing.
+enum class How {
+  Upload,      // an upload appended through a descriptor opened for it
+  HeldUpload,  // appended through a descriptor held since before the night
+  HeldEdit,    // a line edited in place, to the same size, through it
+};
+
+const std::string kUpload = crlf({"UPLOAD.ZIP 1234 uploaded during the night", M + "its second line"});
+
+// Writes to the listing of `dir` as `how` says; `held` is the descriptor
+// held since before the night. Returns what the listing holds for the board
+// afterwards, given what it held before (`before`).
+std::string write_to(MemoryFileSystem& fs, const std::string& dir, How how, File* held,
+                     const std::string& before) {
+  switch (how) {
+    case How::Upload: {
+      auto f = fs.open(dir + "SFFILES.BBS", OpenMode::Append);
+      f->write(kUpload.data(), kUpload.size());
+      f->close();
+      return before + kUpload;
+    }
+    case How::HeldUpload:
+      held->write(kUpload.data(), kUpload.size());
+      return before + kUpload;
+    case How::HeldEdit: {
+      // "ARJ.EXE 2 a" or the big listing's F10001: a download counter, say.
+      const std::string from = dir == kBig ? "F10001.ZIP" : "ARJ.EXE 2";
+      const std::string to = dir == kBig ? "F10001.ARJ" : "ARJ.EXE 9";
+      const std::size_t at = before.find(from);
+      held->write_at(at, to.data(), to.size());
+      std::string after = before;
+      after.replace(at, to.size(), to);
+      return after;
+    }
+  }
+  return before;
 }
 
-TEST(LiveBoard, AnUploadDuringTheSortIsNeverLost) {
-  const std::string one = crlf({"UPLOAD.ZIP 1234 uploaded during the night"});
-  const std::string two = crlf({"AAA.ZIP 1 first upload", M + "its second line", "ZZZ.ZIP 2 last"});
-  enum How { NewListing, HeldOpen };
-  // When the upload comes in one way of working: before (or after) an
-  // operation, once another has come; and how many lines the area then takes
-  // in while it is sorted. Prepared ahead, the listing is read where it
-  // lies, before it moves: what comes then is in it when the area's turn
-  // moves it, and nothing needs taking in; the turn finds the file it moved
-  // holds more than was read, and sorts it again as one area after another
-  // would.
-  struct Moment {
-    std::string at;
-    FaultTiming when;
-    long taken;
-    std::string armed_by = "";
-  };
-  const std::string move = "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD replace";
-  const std::string move_small = "rename " + kSmall + "SFFILES.BBS " + kSmall + "FILE_LST.OLD replace";
+// Whatever the board writes, at whatever moment of an area's turn, is in the
+// listing once the night is over, once; prepared ahead or in its turn.
+TEST(LiveBoard, WhatTheBoardWritesDuringTheTurnIsKept) {
   const std::string naming_small =
-      "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
+      "exchange " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
   const struct {
     const char* name;
     std::string dir;
-    How how;
-    std::string lines;
-    Moment in_turn;  // each area worked on step by step in its turn
-    Moment ahead;    // areas prepared ahead, as the program does
-  } cases[] = {
-      {"as soon as the listing moved aside", kBig, NewListing, one,
-       {move, FaultTiming::After, 1}, {move, FaultTiming::After, 1}},
-      {"while the listing is read", kSmall, NewListing, two,
-       {"read " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3},
-       {"read " + kSmall + "SFFILES.BBS", FaultTiming::Before, 0}},
-      {"during the spill", kBig, NewListing, two,
-       {"open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before, 3},
-       {"open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before, 0}},
-      {"during the merge", kBig, NewListing, one,
-       {"remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before, 1},
-       {"remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before, 0}},
-      {"just before the new listing takes its name", kSmall, NewListing, two,
-       {naming_small, FaultTiming::Before, 3}, {naming_small, FaultTiming::Before, 3}},
-      {"through a descriptor held since before the move, after the move", kBig, HeldOpen, one,
-       {move, FaultTiming::After, 0}, {move, FaultTiming::After, 0}},
-      {"through a held descriptor, during the merge", kBig, HeldOpen, one,
-       {"remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before, 1},
-       {"remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before, 0}},
-      {"through a held descriptor, the last moment before the naming", kSmall, HeldOpen, two,
-       {"stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3, "read " + kSmall + "FILE_LST.OLD"},
-       {"stat " + kSmall + "FILE_LST.OLD", FaultTiming::Before, 3,
-        "open " + kSmall + "FILE_LST.OLD read"}},
+    std::string at;  // the operation the board writes before (or after)
+    FaultTiming when;
+  } moments[] = {
+      {"while the listing is read", kSmall, "read " + kSmall + "SFFILES.BBS", FaultTiming::Before},
+      {"during the spill", kBig, "open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before},
+      {"during the merge", kBig, "remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before},
+      {"as the new listing is flushed", kBig, "sync " + kBig + ".~SFFILES.BBS.lmtmp",
+       FaultTiming::Before},
+      {"just before the naming", kSmall, naming_small, FaultTiming::Before},
+      {"just after the naming", kSmall, naming_small, FaultTiming::After},
   };
-  for (bool ahead : {false, true})
-  for (const auto& c : cases) {
-    const Moment& m = ahead ? c.ahead : c.in_turn;
-    SCOPED_TRACE(ahead ? "areas prepared ahead" : "each area in its turn");
-    MemoryBoard board;
-    board.options = ahead ? RunOptions{} : sequential();
-    make_board(board);
-    std::unique_ptr<File> held;
-    if (c.how == HeldOpen) held = board.fs.open(c.dir + "SFFILES.BBS", OpenMode::Append);
-    FaultyFileSystem watching(board.fs);
-    bool done = false;
-    bool armed = m.armed_by.empty();
-    auto at = [&](long, const std::string& what) {
-      if (what == m.armed_by) armed = true;
-      if (done || !armed || what != m.at) return;
-      done = true;
-      if (c.how == HeldOpen) {
-        held->write(c.lines.data(), c.lines.size());
-      } else {
-        upload(board.fs, c.dir, c.lines);
-      }
-    };
-    if (m.when == FaultTiming::Before) {
-      watching.set_hook(at);
-    } else {
-      watching.set_after_hook(at);
-    }
-    const RunResult r = board.run_through(watching);
-    ASSERT_TRUE(done) << c.name;
-    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.log;
-    const std::string want = clean_listing(c.dir, c.lines);
-    EXPECT_EQ(board.listing(c.dir), want) << c.name;
-    // The master-list texts placed after one that came out different are
-    // written where they now belong.
-    EXPECT_EQ(board.fs.get("C:\\BBS\\ALLFILES.TXT"), clean_listing(c.dir, c.lines, true))
-        << c.name;
-    if (m.taken == 0) {
-      EXPECT_EQ(r.log.find(" took in "), std::string::npos) << c.name << "\n" << r.log;
-    } else {
-      EXPECT_NE(r.log.find(" took in " + std::to_string(m.taken) +
-                           (m.taken == 1 ? " line" : " lines") + " uploaded during the run."),
-                std::string::npos)
-          << c.name << "\n" << r.log;
-    }
-    for (const std::string& f : board.fs.files()) {
-      EXPECT_EQ(f.find("\\.~"), std::string::npos) << c.name << ": left behind " << f;
-    }
-    // The next night is a clean night on the listing with its uploads.
-    held.reset();
-    const RunResult next = board.run();
-    EXPECT_EQ(next.status, 0) << c.name;
-    EXPECT_EQ(board.listing(c.dir), want) << c.name;
-    EXPECT_EQ(next.log.find("took in"), std::string::npos) << c.name;
-  }
-}
-
-// A stop's put-back keeps an upload that made a new listing meanwhile: the
-// listing and its backup both hold the old entries and the upload.
-TEST(LiveBoard, APutBackKeepsAnUploadThatCameMeanwhile) {
-  const std::string uploaded = crlf({"UPLOAD.ZIP 99 during the put-back"});
-  MemoryBoard board;
-  board.options = sequential();  // the area worked on step by step in its turn
-  make_board(board);
-  FaultyFileSystem watching(board.fs);
-  watching.set_hook([&](long, const std::string& what) {
-    // SIGTERM while the listing is read: the area is put back...
-    if (what == "read " + kBig + "FILE_LST.OLD") request_interrupt(SIGTERM);
-    // ...and an upload comes just before the put-back.
-    if (what == "link " + kBig + "FILE_LST.OLD " + kBig + "SFFILES.BBS") {
-      upload(board.fs, kBig, uploaded);
-    }
-  });
-  const RunResult r = board.run_through(watching);
-  request_interrupt(0);
-  EXPECT_EQ(r.status, 143) << r.log;
-  EXPECT_NE(r.log.find("Restored " + kBig + "SFFILES.BBS from " + kBig +
-                       "FILE_LST.OLD and 1 line uploaded meanwhile."),
-            std::string::npos)
-      << r.log;
-  EXPECT_EQ(board.listing(kBig), big_listing() + uploaded);
-  EXPECT_EQ(board.backup(kBig), big_listing() + uploaded);
-  EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
-
-  const RunResult next = board.run();
-  ASSERT_EQ(next.status, 0) << next.log;
-  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploaded));
-}
-
-// A run killed right after it moved a listing aside, then uploads that make
-// a new listing, then the next night: recovery takes the new listing for
-// what it is, an upload, and keeps both its lines and the old entries.
-TEST(LiveBoard, RecoveryNeverTakesAnUploadForTheListing) {
-  const std::string uploads = crlf({"NEW1.ZIP 1 one", "NEW2.ZIP 2 two", "NEW3.ZIP 3 three"});
-  MemoryBoard board;
-  make_board(board);
-  FaultyFileSystem killing(board.fs);
-  killing.set_after_hook([&](long, const std::string& what) {
-    if (what == "rename " + kBig + "SFFILES.BBS " + kBig + "FILE_LST.OLD replace") board.fs.cut_power();
-  });
-  board.run_through(killing);
-  board.fs.restore_power(MemoryFileSystem::Survival::everything());
-  ASSERT_FALSE(board.fs.has(kBig + "SFFILES.BBS"));
-  upload(board.fs, kBig, uploads);
-
-  const RunResult next = board.run();
-  ASSERT_EQ(next.status, 0) << next.log;
-  EXPECT_NE(next.log.find("Recovering File Area 3 from an interrupted run: Restored " + kBig +
-                          "SFFILES.BBS from " + kBig +
-                          "FILE_LST.OLD and 3 lines uploaded meanwhile."),
-            std::string::npos)
-      << next.log;
-  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploads));
-  // The night after is a clean night on the listing and its uploads.
-  EXPECT_EQ(board.run().status, 0);
-  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploads));
-}
-
-
-// Two uploads set aside in one area, then the run killed as their files go,
-// or just after the listing that holds them took its name: the record names
-// them by what they hold, so the next night removes whichever is left, in
-// whatever order they went, and takes in neither again.
-TEST(LiveBoard, UploadsSetAsideGoForGoodWhereverTheRunIsKilled) {
-  const std::string first = crlf({"AAA.ZIP 1 the first upload"});
-  const std::string second = crlf({"BBB.ZIP 2 the second upload"});
-  const std::string naming = "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
-  const struct {
-    const char* name;
-    std::string at;
-    int nth;
-  } cases[] = {
-      {"as the listing holding them takes its name", naming, 1},
-      {"after the first upload's file went", "remove " + kSmall + ".~SFFILES.BBS.up2", 1},
-      {"after the second upload's file went", "remove " + kSmall + ".~SFFILES.BBS.up1", 1},
-  };
-  const std::string want = clean_listing(kSmall, first + second);
   for (bool ahead : {false, true}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (ahead ? ", prepared ahead" : ", step by step"));
-      MemoryBoard board;
-      board.options = ahead ? RunOptions{} : sequential();
-      make_board(board);
-      FaultyFileSystem watching(board.fs);
-      int namings = 0;
-      watching.set_hook([&](long, const std::string& what) {
-        if (what != naming) return;
-        ++namings;
-        if (namings <= 2) upload(board.fs, kSmall, namings == 1 ? first : second);
-      });
-      ASSERT_GE(board.run_killed_at(watching, c.at, c.nth, FaultTiming::After), c.nth) << c.at;
-      ASSERT_EQ(namings, 3);
-      const RunResult next = board.run();
-      ASSERT_EQ(next.status, 0) << next.log;
-      EXPECT_EQ(board.listing(kSmall), want);
-      for (const std::string& f : board.fs.files()) {
-        EXPECT_EQ(f.find("\\.~"), std::string::npos) << "left behind " << f;
+    for (const auto& m : moments) {
+      for (How how : {How::Upload, How::HeldUpload, How::HeldEdit}) {
+        SCOPED_TRACE(std::string(m.name) + ", written " +
+                     (how == How::Upload ? "by an upload"
+                      : how == How::HeldUpload ? "through a held descriptor"
+                                                : "in place through a held descriptor") +
+                     (ahead ? ", prepared ahead" : ", in its turn"));
+        MemoryBoard board;
+        board.options = ahead ? RunOptions{} : sequential();
+        make_board(board);
+        std::unique_ptr<File> held = board.fs.open(m.dir + "SFFILES.BBS", OpenMode::Append);
+        FaultyFileSystem watching(board.fs);
+        std::string expected = listing_of(m.dir);
+        bool written = false;
+        const auto write = [&](long, const std::string& what) {
+          if (written || what != m.at) return;
+          written = true;
+          expected = write_to(board.fs, m.dir, how, held.get(), expected);
+        };
+        if (m.when == FaultTiming::Before) {
+          watching.set_hook(write);
+        } else {
+          watching.set_after_hook(write);
+        }
+        const RunResult r = board.run_through(watching);
+        ASSERT_TRUE(written) << "no operation " << m.at;
+        ASSERT_EQ(r.status, 0) << r.log;
+        EXPECT_EQ(read_entries(board.listing(m.dir), 1), read_entries(expected, 1))
+            << entry_difference(read_entries(expected, 1), read_entries(board.listing(m.dir), 1));
+        held.reset();
+        // What the board wrote after the naming waits for the next night,
+        // which is a clean night on the listing as the board left it.
+        ASSERT_EQ(board.run().status, 0);
+        EXPECT_EQ(board.listing(m.dir), clean_listing(m.dir, expected));
+        for (const std::string& f : board.fs.files()) {
+          EXPECT_EQ(f.find("\\.~"), std::string::npos) << "left behind: " << f;
+        }
       }
     }
   }
 }
 
-// A stop's put-back joins the old listing and an upload into a new listing:
-// the record knows that listing before it takes the name, so a run killed
-// right after takes it for the area's own, not for an upload to add again.
-TEST(LiveBoard, AJoinedListingIsKnownToTheRecordBeforeItTakesItsName) {
-  const std::string uploaded = crlf({"UPLOAD.ZIP 99 during the put-back"});
+// What cannot be caught: a write through a descriptor held on the listing
+// as it was, after the run has read it back for the last time. It lands in
+// FILE_LST.OLD, which is the file it was written into.
+TEST(LiveBoard, AWriteToTheOldListingAfterItsLastLookLandsInTheBackup) {
   MemoryBoard board;
   board.options = sequential();
   make_board(board);
+  std::unique_ptr<File> held = board.fs.open(kSmall + "SFFILES.BBS", OpenMode::Append);
   FaultyFileSystem watching(board.fs);
-  bool interrupted = false;
+  bool written = false;
   watching.set_hook([&](long, const std::string& what) {
-    if (!interrupted && what == "read " + kBig + "FILE_LST.OLD") {
-      interrupted = true;
-      request_interrupt(SIGTERM);
+    if (written || what != "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall +
+                                "FILE_LST.OLD replace") {
+      return;
     }
-    if (what == "link " + kBig + "FILE_LST.OLD " + kBig + "SFFILES.BBS") {
-      upload(board.fs, kBig, uploaded);
-    }
+    written = true;
+    held->write(kUpload.data(), kUpload.size());
   });
-  const std::string naming = "rename " + kBig + ".~SFFILES.BBS.lmtmp " + kBig + "SFFILES.BBS";
-  ASSERT_GE(board.run_killed_at(watching, naming, 1, FaultTiming::After), 1) << naming;
-  request_interrupt(0);
-  ASSERT_EQ(board.listing(kBig), big_listing() + uploaded);
-  const RunResult next = board.run();
-  ASSERT_EQ(next.status, 0) << next.log;
-  EXPECT_NE(next.log.find("Recovering File Area 3 from an interrupted run: " + kBig +
-                          "SFFILES.BBS is whole."),
-            std::string::npos)
-      << next.log;
-  EXPECT_EQ(board.listing(kBig), clean_listing(kBig, uploaded));
+  ASSERT_EQ(board.run_through(watching).status, 0);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(board.listing(kSmall), clean_listing(kSmall, kSmallListing));
+  EXPECT_EQ(board.backup(kSmall), kSmallListing + kUpload);
 }
 
-// A file under one of the names an upload is set aside under, that the run
-// did not set aside (an operator's): a night with an upload sets its upload
-// aside under another name, and a recovery never takes that file in; it is
-// left as it is.
-TEST(LiveBoard, AFileOfAnotherUnderAnUploadsNameIsLeftAlone) {
-  const std::string theirs = kSmall + ".~SFFILES.BBS.up1";
-  const std::string notes = "the operator's own notes\r\n";
-  const std::string uploaded = crlf({"UPLOAD.ZIP 7 during the night"});
-  const std::string naming = "rename " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS";
-  const std::string move = "rename " + kSmall + "SFFILES.BBS " + kSmall + "FILE_LST.OLD replace";
-  const struct {
-    const char* name;
-    bool killed;  // after the move; else an upload arrives just before the naming
-  } cases[] = {{"a night with an upload", false}, {"a recovery", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+// A board that never stops writing: an upload before every naming. The area
+// ends after a bounded number of rounds, what came last added at the
+// listing's end, unsorted; a warning names the area, the night goes on to
+// its end, and no upload is lost or doubled.
+TEST(LiveBoard, ABoardThatNeverStopsWritingEndsAfterBoundedRounds) {
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "prepared ahead" : "in its turn");
     MemoryBoard board;
+    board.options = ahead ? RunOptions{} : sequential();
     make_board(board);
-    board.fs.put(theirs, notes);
     FaultyFileSystem watching(board.fs);
-    if (c.killed) {
-      ASSERT_GE(board.run_killed_at(watching, move, 1, FaultTiming::After), 1) << move;
-    } else {
-      bool sent = false;
-      watching.set_hook([&](long, const std::string& what) {
-        if (what == naming && !sent) {
-          sent = true;
-          upload(board.fs, kSmall, uploaded);
+    int uploads = 0;
+    std::string expected = kSmallListing;
+    watching.set_hook([&](long, const std::string& what) {
+      const std::string naming = "exchange " + kSmall + ".~SFFILES.BBS.lmtmp";
+      const std::string listing = " " + kSmall + "SFFILES.BBS";
+      if (what.compare(0, naming.size(), naming) != 0 ||
+          what.compare(what.size() - listing.size(), listing.size(), listing) != 0) {
+        return;
+      }
+      const std::string line = crlf({"U" + std::to_string(10 + uploads++) + ".ZIP an upload"});
+      auto f = board.fs.open(kSmall + "SFFILES.BBS", OpenMode::Append);
+      f->write(line.data(), line.size());
+      expected += line;
+    });
+    const RunResult r = board.run_through(watching);
+    ASSERT_EQ(r.status, 0) << r.log;
+    EXPECT_GT(uploads, 2);
+    EXPECT_NE(r.log.find("File Area: 2  listing kept changing during the run: "), std::string::npos)
+        << r.log;
+    EXPECT_EQ(read_entries(board.listing(kSmall), 1), read_entries(expected, 1))
+        << entry_difference(read_entries(expected, 1), read_entries(board.listing(kSmall), 1));
+    EXPECT_EQ(board.listing(kBig), clean_listing(kBig, big_listing())) << "the night went on";
+    ASSERT_EQ(board.run().status, 0);
+    EXPECT_EQ(board.listing(kSmall), clean_listing(kSmall, expected));
+  }
+}
+
+// A node that makes the listing anew whenever it finds none never does: at
+// every operation of a night, prepared ahead or not, each listing's name
+// holds a whole listing, on disk as the run sees it.
+TEST(LiveBoard, TheListingNeverLeavesItsName) {
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "prepared ahead" : "in its turn");
+    MemoryBoard board;
+    board.options = ahead ? RunOptions{} : sequential();
+    make_board(board);
+    FaultyFileSystem watching(board.fs);
+    long missing = 0, short_ = 0, operations = 0;
+    watching.set_hook([&](long, const std::string&) {
+      ++operations;
+      for (const std::string& dir : {kSmall, kBig}) {
+        const std::string listing = dir + "SFFILES.BBS";
+        const auto on_disk = board.fs.on_disk(listing);
+        if (!board.fs.has(listing) || !on_disk) {
+          ++missing;
+          continue;
         }
-      });
-      const RunResult r = board.run_through(watching);
-      ASSERT_EQ(r.status, 0) << r.log;
-      ASSERT_TRUE(sent);
-    }
-    const RunResult next = board.run();
-    ASSERT_EQ(next.status, 0) << next.log;
-    EXPECT_EQ(board.listing(kSmall), clean_listing(kSmall, c.killed ? "" : uploaded));
-    ASSERT_TRUE(board.fs.has(theirs));
-    EXPECT_EQ(board.fs.get(theirs), notes);
+        const ListingEntries want = read_entries(listing_of(dir), 1);
+        if (!(read_entries(board.fs.get(listing), 1) == want) ||
+            !(read_entries(*on_disk, 1) == want)) {
+          ++short_;
+        }
+      }
+    });
+    ASSERT_EQ(board.run_through(watching).status, 0);
+    EXPECT_GT(operations, 100);
+    EXPECT_EQ(missing, 0) << "operations at which a listing's name was missing";
+    EXPECT_EQ(short_, 0) << "operations at which a listing's name held less than it";
+  }
+}
+
+// A stop in the middle of taking in what came back (a failure writing the
+// listing sorted again) keeps the upload: the put-back adds what the
+// listing lacks.
+TEST(LiveBoard, APutBackKeepsWhatCameBack) {
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "prepared ahead" : "in its turn");
+    MemoryBoard board;
+    board.options = ahead ? RunOptions{} : sequential();
+    make_board(board);
+    FaultyFileSystem faulty(board.fs);
+    bool uploaded = false;
+    faulty.set_hook([&](long, const std::string& what) {
+      if (!uploaded && what == "exchange " + kSmall + ".~SFFILES.BBS.lmtmp " + kSmall + "SFFILES.BBS") {
+        uploaded = true;
+        write_to(board.fs, kSmall, How::Upload, nullptr, "");
+      }
+      if (uploaded && what == "open " + kSmall + ".~SFFILES.BBS.lmtmp1 create") {
+        throw DosError(DosFailure::DiskFull);
+      }
+    });
+    const RunResult r = board.run_through(faulty);
+    EXPECT_EQ(r.status, 255) << r.log;
+    EXPECT_NE(r.log.find(kSmall + "SFFILES.BBS is whole; 1 entry written during the run taken in."),
+              std::string::npos)
+        << r.log;
+    EXPECT_EQ(read_entries(board.listing(kSmall), 1), read_entries(kSmallListing + kUpload, 1));
+    EXPECT_EQ(board.backup(kSmall), kSmallListing + kUpload);
+    EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN"));
+    ASSERT_EQ(board.run().status, 0);
+    EXPECT_EQ(board.listing(kSmall), clean_listing(kSmall, kSmallListing + kUpload));
   }
 }
 

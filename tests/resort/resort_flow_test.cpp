@@ -182,7 +182,9 @@ TEST(ResortFlow, ListingShorterThanItsHeaderLinesIsKeptAsItIs) {
   }
 }
 
-TEST(ResortFlow, ListingCutShortIsPutBack) {
+// A stop or failure while the listing is sorted leaves it as it was: it
+// never left its name, and nothing the area made is left.
+TEST(ResortFlow, ListingCutShortIsLeftAsItWas) {
   const struct {
     const char* name;
     std::string listing;
@@ -193,7 +195,7 @@ TEST(ResortFlow, ListingCutShortIsPutBack) {
       // Sorting would move the Ctrl-Z among the entries and hide the ones
       // after it from the board.
       {"data after a Ctrl-Z", crlf({"H", "B.ZIP"}) + "\x1a" + crlf({"A.ZIP hidden"}), "1", 255,
-       "Data follows a Ctrl-Z: read C:\\FILES\\FILE_LST.OLD"},
+       "Data follows a Ctrl-Z: read C:\\FILES\\SFFILES.BBS"},
       {"more entries than the table holds",
        [] {
          std::vector<std::string> lines;
@@ -210,20 +212,21 @@ TEST(ResortFlow, ListingCutShortIsPutBack) {
        "0", 255, "Entry longer than 32766 characters"},
   };
   for (const auto& c : cases) {
-    MemoryBoard board;
-    board.config.header_lines = c.header_lines;
-    board.add_area(0, kDir, c.listing);
-    RunResult r = board.run();
-    EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << "\n" << r.log;
-    EXPECT_NE(r.log.find("Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD."),
-              std::string::npos)
-        << c.name;
-    EXPECT_EQ(board.listing(kDir), c.listing) << c.name;
-    EXPECT_EQ(board.backup(kDir), c.listing) << c.name;
-    for (const char* tmp : {"C:\\BBS\\LISTOMA1.TMP", "C:\\BBS\\LISTOMA2.TMP",
-                            "C:\\FILES\\LISTOMA3.TMP"}) {
-      EXPECT_FALSE(board.fs.has(tmp)) << c.name << ": " << tmp;
+    for (bool later : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (later ? ", last night's backup there" : ""));
+      MemoryBoard board;
+      board.config.header_lines = c.header_lines;
+      board.add_area(0, kDir, c.listing);
+      board.prepare();
+      if (later) board.fs.put(kDir + "FILE_LST.OLD", "last night\r\n");
+      const std::set<std::string> before = board.fs.files();
+      RunResult r = board.run();
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+      EXPECT_EQ(r.log.find("Restored"), std::string::npos) << r.log;
+      EXPECT_EQ(board.listing(kDir), c.listing);
+      if (later) EXPECT_EQ(board.backup(kDir), "last night\r\n");
+      EXPECT_EQ(board.fs.files(), before) << "nothing made by the area is left";
     }
   }
 }
@@ -245,42 +248,57 @@ long free_space_for_board(const ConfigItems& c) {
   return free;
 }
 
-// Where the host refuses a hard link (protected links, a file system without
-// them), the listing still goes back: renamed, else copied.
-TEST(ResortFlow, PutBackFallsBackToARenameThenToACopy) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 700; ++i) lines.push_back("F" + std::to_string(1000 + i) + ".ZIP");
-  const std::string too_many = crlf(lines);
-  const std::string link = "link " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS";
-  const std::string rename = "rename " + kDir + "FILE_LST.OLD " + kDir + "SFFILES.BBS";
+// Where the file system cannot swap two names, the listing keeps a further
+// name first (a hard link, else a copy) and the new listing is renamed over
+// it; the night leaves what a swapping one leaves, and a line uploaded
+// between the further name and the rename is taken in.
+TEST(ResortFlow, WithoutSwappingNamesTheListingKeepsAFurtherNameFirst) {
+  const std::string original = crlf({"H1", "H2", "C.ZIP", "A.ZIP", "B.ZIP"});
+  const std::string upload = crlf({"U.ZIP uploaded as the names change"});
   const struct {
     const char* name;
-    std::set<std::string> refused;
-    bool backup_left;
+    bool links;
+    bool upload;
   } cases[] = {
-      {"no hard link", {link}, false},
-      {"no hard link and no rename", {link, rename}, true},
+      {"a hard link", true, false},
+      {"a copy", false, false},
+      {"a hard link, an upload before the rename", true, true},
   };
+  MemoryBoard reference;
+  reference.add_area(0, kDir, original + (std::string(upload)));
+  ASSERT_EQ(reference.run().status, 0);
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     MemoryBoard board;
-    board.config.header_lines = "0";
-    board.add_area(0, kDir, too_many);
-    FaultyFileSystem faulty(board.fs);
-    faulty.set_hook([&](long, const std::string& what) {
-      if (c.refused.count(what) != 0) throw DosError(DosFailure::AccessError);
+    board.add_area(0, kDir, original);
+    board.prepare();
+    board.fs.put(kDir + "FILE_LST.OLD", "last night\r\n");
+    board.fs.refuse_exchange();
+    board.fs.refuse_links(!c.links);
+    FaultyFileSystem watching(board.fs);
+    bool uploaded = !c.upload;
+    watching.set_hook([&](long, const std::string& what) {
+      if (!uploaded && what == "rename " + kDir + ".~SFFILES.BBS.lmtmp " + kDir + "SFFILES.BBS replace") {
+        uploaded = true;
+        auto f = board.fs.open(kDir + "SFFILES.BBS", OpenMode::Append);
+        f->write(upload.data(), upload.size());
+      }
     });
-    const RunResult r = board.run_through(faulty);
-    EXPECT_EQ(r.status, 6) << c.name << "\n" << r.log;
-    EXPECT_NE(r.log.find("Restored " + kDir + "SFFILES.BBS from " + kDir + "FILE_LST.OLD."),
-              std::string::npos)
-        << c.name << "\n" << r.log;
-    EXPECT_EQ(board.listing(kDir), too_many) << c.name;
-    EXPECT_EQ(board.fs.has(kDir + "FILE_LST.OLD"), c.backup_left) << c.name;
-    if (c.backup_left) {
-      EXPECT_EQ(board.backup(kDir), too_many) << c.name;
+    const RunResult r = board.run_through(watching);
+    ASSERT_EQ(r.status, 0) << r.log;
+    if (c.upload) {
+      EXPECT_EQ(board.listing(kDir), reference.listing(kDir));
+      EXPECT_EQ(board.backup(kDir), original + upload);
+      EXPECT_NE(r.log.find("File Area: 1  took in 1 line uploaded during the run."),
+                std::string::npos)
+          << r.log;
+    } else {
+      EXPECT_EQ(board.listing(kDir), crlf({"H1", "H2", "A.ZIP", "B.ZIP", "C.ZIP"}));
+      EXPECT_EQ(board.backup(kDir), original);
     }
-    EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
-    EXPECT_EQ(board.fs.files().size(), c.backup_left ? 5u : 4u) << c.name << ": nothing else is left";
+    for (const std::string& f : board.fs.files()) {
+      EXPECT_EQ(f.find("\\.~"), std::string::npos) << "left behind: " << f;
+    }
   }
 }
 
@@ -464,17 +482,21 @@ TEST(ResortFlow, InterruptInsideAnAreaPutsTheListingBack) {
     FaultyFileSystem watching(board.fs);
     // The signal arrives while the new listing is being written.
     watching.set_hook([&](long, const std::string& what) {
-      if (what == "open C:\\FILES\\FILE_LST.OLD read") request_interrupt(c.signal_number);
+      if (what == "open C:\\FILES\\.~SFFILES.BBS.lmtmp create") request_interrupt(c.signal_number);
     });
     RunResult r = board.run_through(watching);
     request_interrupt(0);
     EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_NE(r.log.find("Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD.\n"
-                         "Interrupted: "),
+    // The line says where the signal came, and that the listing is whole.
+    EXPECT_NE(r.log.find(std::string("Interrupted by ") + c.name + " in File Area 1, before "),
               std::string::npos)
         << c.name << "\n" << r.log;
+    EXPECT_NE(r.log.find(": C:\\FILES\\SFFILES.BBS is whole.\n"), std::string::npos)
+        << c.name << "\n" << r.log;
     EXPECT_EQ(board.listing(kDir), original) << c.name;
-    EXPECT_FALSE(board.fs.has("C:\\BBS\\LISTOMAT.RUN")) << c.name;
+    EXPECT_EQ(board.fs.files(), (std::set<std::string>{"C:\\BBS\\HEADER.TXT", "C:\\BBS\\LISTOMAT.CFG",
+                                                      "C:\\BBS\\SFFAREA.DAT", kDir + "SFFILES.BBS"}))
+        << c.name << ": nothing of the area was left";
   }
 }
 

@@ -147,20 +147,20 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
        6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 files!"}, {}},
       {"data after a Ctrl-Z",
        [](MemoryBoard& b) { b.add_area(0, kA, kGood + "\x1a" + "HIDDEN.ZIP\r\n"); },
-       255, {"File Area 1: Data follows a Ctrl-Z: read C:\\FILES\\A\\FILE_LST.OLD (failure report"}, {}},
+       255, {"File Area 1: Data follows a Ctrl-Z: read C:\\FILES\\A\\SFFILES.BBS (failure report"}, {}},
       {"a line too long", [](MemoryBoard& b) { b.add_area(0, kA, entries(1, 40000)); },
-       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\FILE_LST.OLD"}, {}},
+       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\SFFILES.BBS"}, {}},
       {"an entry too long", [](MemoryBoard& b) {
          b.add_area(0, kA, crlf({"H1", "H2", "A.ZIP", M + std::string(20000, 'a'),
                                  M + std::string(20000, 'b')}));
        }, 255, {"File Area 1: Entry longer than 32766 characters: joining continuation lines in "
-        "C:\\FILES\\A\\FILE_LST.OLD"}, {}},
+        "C:\\FILES\\A\\SFFILES.BBS"}, {}},
       {"lines that end in LF alone", [](MemoryBoard& b) { b.add_area(0, kA, entries(131, 40, "\n")); },
        0, {}, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 131 lines end in LF alone: "
                "the board and LISTOMAT end a line at CR LF only"}},
       {"lines that end in LF alone, too many for one line",
        [](MemoryBoard& b) { b.add_area(0, kA, entries(1000, 40, "\n")); },
-       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\FILE_LST.OLD"},
+       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\SFFILES.BBS"},
        {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 1000 lines end in LF alone"}},
       {"a backup under the policy NO", [](MemoryBoard& b) {
          two_areas(b);
@@ -172,9 +172,9 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.add_area(0, kB, kGood);
          b.add_area(0, "c:\\files\\a\\", nullptr);
        }, 0, {}, {"File Area 3: C:\\FILES\\A: warning: areas 1 and 3 are one directory: the night "
-                  "sorts its listing for each, area 3's move replaces the FILE_LST.OLD area 1's "
-                  "made, so no backup keeps the listing from before the night, and the master list "
-                  "holds the area's entries twice"}},
+                  "sorts its listing for each, area 3 makes FILE_LST.OLD anew of the listing area 1 "
+                  "sorted, so no backup keeps the listing from before the night, and the master "
+                  "list holds the area's entries twice"}},
       {"two areas in one directory under the policy NO", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          b.add_area(0, kA, kGood);
@@ -507,8 +507,8 @@ TEST(BoardCheck, AnyOperationThatFailsIsAProblemAndChangesNothing) {
 }
 
 // A listing the host will not let the run read (nor write, as mode 000
-// leaves it) is one problem, said as the night says it: the night reads
-// the listing first, and goes no further.
+// leaves it) is one problem, said as the night says it: the night opens
+// the listing to read it first, and goes no further.
 TEST(BoardCheck, AnUnreadableListingIsOneProblemInTheNightsWords) {
   MemoryBoard board;
   two_areas(board);
@@ -521,10 +521,11 @@ TEST(BoardCheck, AnUnreadableListingIsOneProblemInTheNightsWords) {
   const RunResult check = check_in_memory(unreadable, "\\BBS", "listomat.cfg");
   EXPECT_EQ(check.status, 255);
   EXPECT_EQ(check.errors.substr(0, check.errors.find("Check: ")),
-            "File Area 2: Path/File access error: read C:\\FILES\\B\\SFFILES.BBS (failure report, "
-            "exit status 255)\n");
+            "File Area 2: Path/File access error: open C:\\FILES\\B\\SFFILES.BBS for reading "
+            "(failure report, exit status 255)\n");
   const RunResult night = run_in_memory(unreadable, "\\BBS", "listomat.cfg");
-  EXPECT_NE(night.errors.find("\nPath/File access error: read C:\\FILES\\B\\SFFILES.BBS\n"),
+  EXPECT_NE(night.errors.find("\nPath/File access error: open C:\\FILES\\B\\SFFILES.BBS for "
+                              "reading\n"),
             std::string::npos)
       << night.errors;
 }

@@ -133,58 +133,8 @@ struct SampleBoard {
   }
 };
 
-// A listing read back as the re-sort reads it: its header lines, and its
-// entries with their continuation lines joined; empty lines are not entries.
-struct ListingEntries {
-  std::vector<std::string> headers;
-  std::multiset<std::string> entries;
-  bool operator==(const ListingEntries& o) const {
-    return headers == o.headers && entries == o.entries;
-  }
-};
-
 ListingEntries read_entries(const std::string& listing) {
-  std::vector<std::string> lines;
-  for (std::size_t pos = 0; pos < listing.size();) {
-    std::size_t end = listing.find("\r\n", pos);
-    if (end == std::string::npos) end = listing.size();
-    lines.push_back(listing.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  ListingEntries out;
-  std::string current;
-  bool have = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (i < kHeaderLines) {
-      out.headers.push_back(line);
-      continue;
-    }
-    if (line.empty()) continue;
-    if (line[0] == kMarker && have) {
-      current += line;
-      continue;
-    }
-    if (have) out.entries.insert(current);
-    current = line;
-    have = true;
-  }
-  if (have) out.entries.insert(current);
-  return out;
-}
-
-// What is different between two entry sets, briefly.
-std::string entry_difference(const ListingEntries& want, const ListingEntries& got) {
-  std::ostringstream s;
-  if (want.headers != got.headers) s << "header lines differ; ";
-  std::multiset<std::string> missing, extra;
-  std::set_difference(want.entries.begin(), want.entries.end(), got.entries.begin(),
-                      got.entries.end(), std::inserter(missing, missing.begin()));
-  std::set_difference(got.entries.begin(), got.entries.end(), want.entries.begin(),
-                      want.entries.end(), std::inserter(extra, extra.begin()));
-  s << missing.size() << " entries missing, " << extra.size() << " extra";
-  if (!missing.empty()) s << " (first missing: \"" << missing.begin()->substr(0, 40) << "\")";
-  return s.str();
+  return listomat::test::read_entries(listing, kHeaderLines);
 }
 
 // The first path an operation names: "rename A B" gives A. A file being

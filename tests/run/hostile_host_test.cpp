@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -475,28 +476,32 @@ TEST(HostileHost, LinkPlantedWhereTheRunMakesAFileNeverReachesItsTarget) {
 
 // --- Signals and the log -------------------------------------------------
 
-TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
+TEST(HostileHost, HangUpInsideAnAreaLeavesItWholeAndEndsWith129) {
   // The program's own signal handling, in a child of its own: the hang-up is
   // sent by a real kill() at a chosen file operation of the area.
   // The area comes second, so it is prepared ahead on a thread of its own
   // (read where it lies, sorted, its new listing written unnamed) while the
-  // first takes its turn, then moved and named in its own turn: a hang-up
-  // while it is prepared leaves the listing where it was, one after the move
-  // has it put back.
+  // first takes its turn, then named in its own turn: a hang-up before the
+  // naming leaves the listing as it was, one after it the sorted listing
+  // with the old one as its backup; either way the line says it is whole.
   const struct {
     const char* name;
-    const char* at;  // the operation before which the hang-up arrives
+    const char* at;        // the operation before which the hang-up arrives
     const char* armed_by;  // an operation that must have come first
-    bool moved;            // the listing had moved aside
+    bool named;            // the new listing took the name
   } cases[] = {
-      {"as the listing moves", "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD replace", "",
-       true},
       {"while spilling", "open C:\\BBS\\LISTOMA2.TMP create", "", false},
       {"while merging", "remove C:\\BBS\\LISTOMA1.TMP", "", false},
-      {"before the new listing takes its name", "stat C:\\FILES\\FILE_LST.OLD",
-       "rename C:\\FILES\\SFFILES.BBS C:\\FILES\\FILE_LST.OLD replace", true},
+      {"as the new listing is written", "open C:\\FILES\\.~SFFILES.BBS.lmtmp create", "", false},
+      {"as the new listing takes the name",
+       "exchange C:\\FILES\\.~SFFILES.BBS.lmtmp C:\\FILES\\SFFILES.BBS", "", true},
   };
   const std::string original = big_listing(650);
+  Board reference;
+  reference.area("C:\\UTIL\\", kSmallListing);
+  reference.area("C:\\FILES\\", original);
+  ASSERT_EQ(run(reference.prepare().launch()).status, 0);
+  const std::string sorted = reference.dir.read("FILES/SFFILES.BBS");
   for (const auto& c : cases) {
     Board board;
     board.area("C:\\UTIL\\", kSmallListing);
@@ -522,12 +527,16 @@ TEST(HostileHost, HangUpInsideAnAreaPutsTheListingBackAndEndsWith129) {
     };
     const Ending e = run(l);
     EXPECT_TRUE(e.exited && e.status == 128 + SIGHUP) << c.name << ": " << e.describe();
-    EXPECT_EQ(e.err.find("Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD.") !=
-                  std::string::npos,
-              c.moved)
+    // Noticed in the turn of whichever area has it then, which is whole.
+    const std::size_t line = e.err.find("Interrupted by SIGHUP in File Area ");
+    EXPECT_NE(line, std::string::npos) << c.name << ": " << e.describe();
+    EXPECT_NE(e.err.find(" is whole.\n", line), std::string::npos)
         << c.name << ": " << e.describe();
-    EXPECT_EQ(board.dir.read("FILES/SFFILES.BBS"), original) << c.name;
-    EXPECT_EQ(board.dir.exists("FILES/FILE_LST.OLD"), c.moved) << c.name;
+    EXPECT_EQ(board.dir.read("FILES/SFFILES.BBS"), c.named ? sorted : original) << c.name;
+    EXPECT_EQ(board.dir.exists("FILES/FILE_LST.OLD"), c.named) << c.name;
+    if (c.named) {
+      EXPECT_EQ(board.dir.read("FILES/FILE_LST.OLD"), original) << c.name;
+    }
     EXPECT_EQ(board.dir.read("BBS/ALLFILES.TXT"), kPreviousMaster) << c.name;
     EXPECT_EQ(leftovers(board.dir.path()), std::vector<std::string>{}) << c.name;
   }
@@ -579,14 +588,14 @@ TEST(HostileHost, LogThatCannotBeWrittenStillLetsTheRunDoItsWork) {
     Child child(l);
     if (c.reader != Reader::None) ::close(pipe_ends[1]);
     if (c.reader == Reader::GoneInsideTheFirstArea) {
-      // The first listing has moved: the program is inside the area.
+      // The record is made, by the second area's preparing: the program is
+      // in its walk, the first area's line waiting for the reader.
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (!board.dir.exists("FILES/UTIL/FILE_LST.OLD") &&
-             std::chrono::steady_clock::now() < limit) {
+      while (!board.dir.exists("BBS/LISTOMAT.RUN") && std::chrono::steady_clock::now() < limit) {
         const timespec pause{0, 1000000};
         ::nanosleep(&pause, nullptr);
       }
-      EXPECT_TRUE(board.dir.exists("FILES/UTIL/FILE_LST.OLD")) << c.name;
+      EXPECT_TRUE(board.dir.exists("BBS/LISTOMAT.RUN")) << c.name;
       char taken[100];
       EXPECT_EQ(::read(pipe_ends[0], taken, sizeof taken), static_cast<ssize_t>(sizeof taken))
           << c.name;
@@ -630,8 +639,8 @@ std::string without_times(const std::string& log) {
 }
 
 // A night with a recovery, an upload and a stop: area 1 was left by a run
-// killed inside it, an upload makes a new listing in area 2 while it is
-// sorted, area 3 holds too many entries. The full log has every line; the
+// killed inside it, an upload is added to area 2's listing as its new one
+// takes the name, area 3 holds too many entries. The full log has every line; the
 // summary only the first and last, the warnings and errors, and the area
 // the night ended in. On the journal each line begins with its priority
 // and no line has a stamp; standard error is the journal too.
@@ -645,7 +654,7 @@ TEST(HostileHost, ANightsLogKeepsItsWarningsAndErrorsWhateverItsKind) {
       return program_main(first.args, [](FileSystem& host) {
         auto watching = std::make_unique<FaultyFileSystem>(host);
         watching->set_after_hook([](long, const std::string& what) {
-          if (what == "rename C:\\FILES\\A\\SFFILES.BBS C:\\FILES\\A\\FILE_LST.OLD replace") {
+          if (what == "exchange C:\\FILES\\A\\.~SFFILES.BBS.lmtmp C:\\FILES\\A\\SFFILES.BBS") {
             ::_exit(99);
           }
         });
@@ -659,13 +668,10 @@ TEST(HostileHost, ANightsLogKeepsItsWarningsAndErrorsWhateverItsKind) {
     board.prepare();
   };
   const std::string recovered =
-      "Recovering File Area 1 from an interrupted run: Restored C:\\FILES\\A\\SFFILES.BBS from "
-      "C:\\FILES\\A\\FILE_LST.OLD.\n";
+      "Recovering File Area 1 from an interrupted run: C:\\FILES\\A\\SFFILES.BBS is whole.\n";
   const std::string again = "File Area: 2  new lines arrived; sorting again.\n";
   const std::string took_in = "File Area: 2  took in 1 line uploaded during the run.\n";
   const std::string ended_in = "The night ends in File Area 3.\n";
-  const std::string put_back =
-      "Restored C:\\FILES\\C\\SFFILES.BBS from C:\\FILES\\C\\FILE_LST.OLD.\n";
   const std::string stop = "LISTOMAT is not able to handle over 700 files!\n";
   const std::string begins = "LISTOMAT 2.0 begins in C:\\BBS\n";
   const std::string ends =
@@ -708,20 +714,19 @@ TEST(HostileHost, ANightsLogKeepsItsWarningsAndErrorsWhateverItsKind) {
     bool journal;  // standard output and error are one stream, the journal
     std::string out, err;
   } cases[] = {
-      {"full log", {}, false, full_out, put_back + stop},
-      {"the default spelt out", {"--log=full"}, false, full_out, put_back + stop},
+      {"full log", {}, false, full_out, stop},
+      {"the default spelt out", {"--log=full"}, false, full_out, stop},
       {"summary", {"--log=summary"}, false,
-       "STAMP " + begins + recovered + again + took_in + "STAMP " + ends,
-       ended_in + put_back + stop},
+       "STAMP " + begins + recovered + again + took_in + "STAMP " + ends, ended_in + stop},
       {"full log on the journal", {}, true,
        with("<6>", begins + title) + with("<4>", recovered) +
            with("<6>", area_1 + area_2_read) + with("<4>", again) + with("<6>", area_2_again) +
-           with("<4>", took_in) + with("<6>", area_2_merged + area_3) + with("<4>", put_back) +
+           with("<4>", took_in) + with("<6>", area_2_merged + area_3) +
            with("<3>", stop + ends),
        ""},
       {"summary on the journal", {"--log", "summary"}, true,
-       with("<6>", begins) + with("<4>", recovered + again + took_in) + with("<3>", ended_in) +
-           with("<4>", put_back) + with("<3>", stop + ends),
+       with("<6>", begins) + with("<4>", recovered + again + took_in) +
+           with("<3>", ended_in + stop + ends),
        ""},
   };
   for (const auto& c : cases) {
@@ -734,9 +739,10 @@ TEST(HostileHost, ANightsLogKeepsItsWarningsAndErrorsWhateverItsKind) {
     l.body = [&] {
       return program_main(l.args, [&](FileSystem& host) {
         auto watching = std::make_unique<FaultyFileSystem>(host);
-        watching->set_after_hook([&](long, const std::string& what) {
-          if (what == "rename C:\\FILES\\B\\SFFILES.BBS C:\\FILES\\B\\FILE_LST.OLD replace") {
-            board.dir.write("FILES/B/SFFILES.BBS", crlf({"UPLOAD.ZIP 1 uploaded tonight"}));
+        watching->set_hook([&](long, const std::string& what) {
+          if (what == "exchange C:\\FILES\\B\\.~SFFILES.BBS.lmtmp C:\\FILES\\B\\SFFILES.BBS") {
+            std::ofstream(board.dir.path() + "/FILES/B/SFFILES.BBS", std::ios::binary | std::ios::app)
+                << crlf({"UPLOAD.ZIP 1 uploaded tonight"});
           }
         });
         return std::unique_ptr<FileSystem>(std::move(watching));

@@ -137,9 +137,10 @@ std::unique_ptr<MemoryFileSystem> recovery_night() {
   auto fs = board().make();
   FaultyFileSystem killing(*fs);
   bool killed = false;
-  killing.set_hook([&](long, const std::string& what) {
-    // Moved aside, its new listing written but not yet named.
-    if (!killed && what == "rename C:\\FILES\\BIG\\.~SFFILES.BBS.lmtmp C:\\FILES\\BIG\\SFFILES.BBS") {
+  killing.set_after_hook([&](long, const std::string& what) {
+    // Its new listing named, the listing as it was under the hidden name.
+    if (!killed &&
+        what == "exchange C:\\FILES\\BIG\\.~SFFILES.BBS.lmtmp C:\\FILES\\BIG\\SFFILES.BBS") {
       killed = true;
       fs->cut_power();
     }

@@ -370,26 +370,20 @@ TEST(Program, FailureReportNamesTheFileOnStandardError) {
   EXPECT_EQ(r.err.find("Press any key"), std::string::npos) << "no key wait when redirected";
 }
 
-TEST(Program, PutBackListingIsReplacedCleanlyByTheNextRun) {
-  // A first run fails inside the area, so its listing is put back beside
-  // FILE_LST.OLD (linked where the host allows); the operator mends the
-  // listing in place, which the backup's name shares; the next run must
-  // still remove that backup and re-sort the listing.
+TEST(Program, ListingThatFailsIsSortedOnceMendedByTheNextRun) {
+  // A first run fails inside the area: the listing never left its name and
+  // no backup is made; the operator mends the listing, and the next run
+  // sorts it.
   HostBoard board;
   const std::string original = crlf({"H1", "H2", "C", "A"}) + "\x1a" + crlf({"B"});
   board.dir.write("FILES/SFFILES.BBS", original);
   board.areas(area_record(0, "C:\\FILES\\"));
   ProcessResult r = board.run({"listomat.cfg"});
   ASSERT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find("Restored C:\\FILES\\SFFILES.BBS from C:\\FILES\\FILE_LST.OLD."),
-            std::string::npos)
+  EXPECT_NE(r.err.find("Data follows a Ctrl-Z: read C:\\FILES\\SFFILES.BBS"), std::string::npos)
       << r.err;
   EXPECT_EQ(board.dir.read("FILES/SFFILES.BBS"), original);
-  EXPECT_EQ(board.dir.read("FILES/FILE_LST.OLD"), original);
-  struct stat listing {}, backup {};
-  ASSERT_EQ(stat((board.dir.path() + "/FILES/SFFILES.BBS").c_str(), &listing), 0);
-  ASSERT_EQ(stat((board.dir.path() + "/FILES/FILE_LST.OLD").c_str(), &backup), 0);
-  EXPECT_EQ(listing.st_ino, backup.st_ino) << "put back as a hard link, which needs no space";
+  EXPECT_FALSE(board.dir.exists("FILES/FILE_LST.OLD"));
 
   const std::string mended = crlf({"H1", "H2", "C", "A", "B"});
   board.dir.write("FILES/SFFILES.BBS", mended);

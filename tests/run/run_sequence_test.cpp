@@ -173,7 +173,7 @@ TEST(RunSequence, WalkSendsEachAreaItsWay) {
 TEST(RunSequence, TwoAreasOnOneDirectoryAreWarnedOf) {
   const std::string warning =
       "File Area: 3  C:\\A1: areas 1 and 3 are one directory: the night sorts its listing for "
-      "each, area 3's move replaces the FILE_LST.OLD area 1's made, so no backup keeps the "
+      "each, area 3 makes FILE_LST.OLD anew of the listing area 1 sorted, so no backup keeps the "
       "listing from before the night, and the master list holds the area's entries twice.\n";
   for (const char* policy : {"YES", "NO"}) {
     MemoryBoard board;
@@ -210,6 +210,25 @@ TEST(RunSequence, AMasterListThatIsABackupThroughAnotherPathStopsAtStartUp) {
       << r.log;
   EXPECT_EQ(board.fs.files(), before);
   EXPECT_EQ(board.listing("C:\\FILES\\"), crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
+}
+
+// Two disks side by side number their directories alike: a master list in
+// a directory of one with the number of an area's directory on the other,
+// under the name of that area's backup, is no file of the area's.
+TEST(RunSequence, DirectoriesOfTwoDisksWithOneNumberAreTwoPlaces) {
+  MemoryBoard board;  // C:\\BBS is made first: D:\\SPARE takes its number on D:
+  board.fs.add_directory("D:\\SPARE");
+  board.fs.add_directory("D:\\FILES");
+  board.fs.add_directory("C:\\LISTS");
+  board.config.master_list = "C:\\LISTS\\FILE_LST.OLD";
+  board.add_area(0, "D:\\FILES\\", crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
+  board.prepare();
+  ASSERT_EQ(board.fs.stat("C:\\LISTS\\").id.number, board.fs.stat("D:\\FILES\\").id.number)
+      << "the board must give the two directories one number";
+  const RunResult r = board.run();
+  EXPECT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(board.listing("D:\\FILES\\"), crlf({"H1", "H2", "A.ZIP", "B.ZIP"}));
+  EXPECT_TRUE(board.fs.has("C:\\LISTS\\FILE_LST.OLD"));
 }
 
 // An area directory the start-up check cannot look at is no reason to stop

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -202,6 +204,50 @@ std::string TempDir::read(const std::string& relative) const {
 
 bool TempDir::exists(const std::string& relative) const {
   return std::filesystem::exists(std::filesystem::path(path_) / relative);
+}
+
+ListingEntries read_entries(const std::string& listing, std::size_t header_lines) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < listing.size();) {
+    std::size_t end = listing.find("\r\n", pos);
+    if (end == std::string::npos) end = listing.size();
+    lines.push_back(listing.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  ListingEntries out;
+  std::string current;
+  bool have = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (i < header_lines) {
+      out.headers.push_back(line);
+      continue;
+    }
+    if (line.empty()) continue;
+    if (line[0] == kMarker && have) {
+      current += line;
+      continue;
+    }
+    if (have) out.entries.insert(current);
+    current = line;
+    have = true;
+  }
+  if (have) out.entries.insert(current);
+  return out;
+}
+
+std::string entry_difference(const ListingEntries& want, const ListingEntries& got) {
+  std::ostringstream s;
+  if (want.headers != got.headers) s << "header lines differ; ";
+  std::multiset<std::string> missing, extra;
+  std::set_difference(want.entries.begin(), want.entries.end(), got.entries.begin(),
+                      got.entries.end(), std::inserter(missing, missing.begin()));
+  std::set_difference(got.entries.begin(), got.entries.end(), want.entries.begin(),
+                      want.entries.end(), std::inserter(extra, extra.begin()));
+  s << missing.size() << " entries missing, " << extra.size() << " extra";
+  if (!missing.empty()) s << " (first missing: \"" << missing.begin()->substr(0, 40) << "\")";
+  if (!extra.empty()) s << " (first extra: \"" << extra.begin()->substr(0, 40) << "\")";
+  return s.str();
 }
 
 }  // namespace listomat::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,19 @@ struct MemoryBoard {
   std::string records;
   std::string header = "Master header\r\n";
 };
+
+// A listing read back as the re-sort reads it: its header lines, and its
+// entries with their continuation lines joined; empty lines are not entries.
+struct ListingEntries {
+  std::vector<std::string> headers;
+  std::multiset<std::string> entries;
+  bool operator==(const ListingEntries& o) const {
+    return headers == o.headers && entries == o.entries;
+  }
+};
+ListingEntries read_entries(const std::string& listing, std::size_t header_lines);
+// What is different between two entry sets, briefly.
+std::string entry_difference(const ListingEntries& want, const ListingEntries& got);
 
 // Success when every message stands in `log`, each after the one before.
 ::testing::AssertionResult appear_in_order(const std::string& log,

@@ -106,6 +106,11 @@ void FaultyFileSystem::remove(const std::string& path, const RemoveVet& vet) {
   step("remove " + path, [&] { inner_.remove(path, vet); });
 }
 
+bool FaultyFileSystem::exchange(const std::string& a, const std::string& b,
+                                const RenameVet& vet) {
+  return step("exchange " + a + " " + b, [&] { return inner_.exchange(a, b, vet); });
+}
+
 void FaultyFileSystem::link(const std::string& from, const std::string& to) {
   step("link " + from + " " + to, [&] { inner_.link(from, to); });
 }

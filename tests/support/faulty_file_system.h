@@ -58,6 +58,7 @@ class FaultyFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to, Replace replace,
               const RenameVet& vet) override;
   void remove(const std::string& path, const RemoveVet& vet) override;
+  bool exchange(const std::string& a, const std::string& b, const RenameVet& vet) override;
   void link(const std::string& from, const std::string& to) override;
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;

@@ -13,6 +13,10 @@ namespace {
 
 char drive_of(const std::string& path) { return path.empty() ? '\0' : path[0]; }
 
+std::uint64_t device_of(const std::string& path) {
+  return static_cast<unsigned char>(drive_of(path));
+}
+
 [[noreturn]] void fail(DosFailure failure) { throw DosError(failure); }
 
 }  // namespace
@@ -21,8 +25,9 @@ char drive_of(const std::string& path) { return path.empty() ? '\0' : path[0]; }
 // file renamed or removed while open keeps its bytes for this handle.
 class MemoryFile : public File {
  public:
-  MemoryFile(MemoryFileSystem& fs, MemoryFileSystem::InodePtr inode, bool writable)
-      : fs_(fs), inode_(std::move(inode)), writable_(writable) {}
+  MemoryFile(MemoryFileSystem& fs, MemoryFileSystem::InodePtr inode, bool writable,
+             bool appends = false)
+      : fs_(fs), inode_(std::move(inode)), writable_(writable), appends_(appends) {}
 
   std::size_t read(char* buf, std::size_t n) override {
     const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
@@ -43,6 +48,7 @@ class MemoryFile : public File {
 
   void write(const char* buf, std::size_t n) override {
     const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
+    if (appends_) pos_ = inode_->bytes.size();
     write_at(pos_, buf, n);
     pos_ += n;
   }
@@ -84,7 +90,8 @@ class MemoryFile : public File {
   FileId id() override {
     const std::lock_guard<std::recursive_mutex> guard(fs_.mutex_);
     check_open();
-    return {static_cast<std::uint64_t>(0), static_cast<std::uint64_t>(inode_->number)};
+    return {static_cast<std::uint64_t>(static_cast<unsigned char>(inode_->drive)),
+            static_cast<std::uint64_t>(inode_->number)};
   }
 
   void take_attributes(const FileInfo& like) override {
@@ -114,12 +121,16 @@ class MemoryFile : public File {
   MemoryFileSystem& fs_;
   MemoryFileSystem::InodePtr inode_;
   bool writable_;
+  bool appends_;  // every write goes to the file's end
   bool open_ = true;
   std::uint64_t pos_ = 0;
 };
 
 MemoryFileSystem::MemoryFileSystem(std::string drives) {
-  for (char d : drives) dirs_[std::string{d, ':', '\\'}] = next_inode_++;
+  for (char d : drives) {
+    const std::string root{d, ':', '\\'};
+    dirs_[root] = next_number(root);
+  }
 }
 
 MemoryFileSystem::MemoryFileSystem(MemoryFileSystem&& other) noexcept
@@ -129,8 +140,10 @@ MemoryFileSystem::MemoryFileSystem(MemoryFileSystem&& other) noexcept
       names_(std::move(other.names_)),
       disk_names_(std::move(other.disk_names_)),
       unflushed_(std::move(other.unflushed_)),
-      next_inode_(other.next_inode_),
+      next_number_(std::move(other.next_number_)),
       powered_(other.powered_),
+      exchange_refused_(other.exchange_refused_),
+      links_refused_(other.links_refused_),
       locked_(std::move(other.locked_)) {}
 
 std::unique_ptr<MemoryFileSystem> MemoryFileSystem::clone() const {
@@ -140,8 +153,10 @@ std::unique_ptr<MemoryFileSystem> MemoryFileSystem::clone() const {
   copy->dirs_ = dirs_;
   copy->aliases_ = aliases_;
   copy->read_only_dirs_ = read_only_dirs_;
-  copy->next_inode_ = next_inode_;
+  copy->next_number_ = next_number_;
   copy->powered_ = powered_;
+  copy->exchange_refused_ = exchange_refused_;
+  copy->links_refused_ = links_refused_;
   std::map<const Inode*, InodePtr> copies;
   auto copied = [&copies](const InodePtr& inode) -> InodePtr {
     if (!inode) return nullptr;
@@ -189,9 +204,16 @@ MemoryFileSystem::InodePtr MemoryFileSystem::find(const std::string& path) const
   return found == names_.end() ? nullptr : found->second;
 }
 
-MemoryFileSystem::InodePtr MemoryFileSystem::new_inode() {
+long MemoryFileSystem::next_number(const std::string& path) {
+  long& next = next_number_[drive_of(path)];
+  if (next == 0) next = 1;
+  return next++;
+}
+
+MemoryFileSystem::InodePtr MemoryFileSystem::new_inode(const std::string& path) {
   auto inode = std::make_shared<Inode>();
-  inode->number = next_inode_++;
+  inode->drive = drive_of(path);
+  inode->number = next_number(path);
   return inode;
 }
 
@@ -224,7 +246,7 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& given, OpenMode 
     case OpenMode::Append:
       if (inode) {
         if ((inode->mode & 0200) == 0) fail(DosFailure::AccessError);
-        auto file = std::make_unique<MemoryFile>(*this, inode, true);
+        auto file = std::make_unique<MemoryFile>(*this, inode, true, true);
         file->seek(inode->bytes.size());
         return file;
       }
@@ -232,9 +254,9 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& given, OpenMode 
     case OpenMode::Create:
       if (inode) fail(DosFailure::FileAlreadyExists);
       check_directory_writable(directory_of(path));
-      inode = new_inode();
+      inode = new_inode(path);
       change_names(directory_of(path), NameChange{{{path, inode}}});
-      return std::make_unique<MemoryFile>(*this, inode, true);
+      return std::make_unique<MemoryFile>(*this, inode, true, mode == OpenMode::Append);
   }
   throw std::logic_error("unknown open mode");
 }
@@ -279,12 +301,34 @@ void MemoryFileSystem::remove(const std::string& given, const RemoveVet& vet) {
   change_names(directory_of(path), NameChange{{{path, nullptr}}});
 }
 
+bool MemoryFileSystem::exchange(const std::string& given_a, const std::string& given_b,
+                                const RenameVet& vet) {
+  const std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::string a = resolved(given_a);
+  const std::string b = resolved(given_b);
+
+  check_power();
+  if (drive_of(a) != drive_of(b)) fail(DosFailure::RenameAcrossDisks);
+  check_parent(a);
+  check_parent(b);
+  if (vet) vet(info_of(a), info_of(b));
+  const InodePtr first = find(a);
+  const InodePtr second = find(b);
+  if (!first || !second) fail(DosFailure::FileNotFound);
+  if (exchange_refused_) return false;
+  if (directory_of(a) != directory_of(b)) throw std::logic_error("names swapped across directories");
+  check_directory_writable(directory_of(a));
+  change_names(directory_of(a), NameChange{{{a, second}, {b, first}}});
+  return true;
+}
+
 void MemoryFileSystem::link(const std::string& given_from, const std::string& given_to) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
   const std::string from = resolved(given_from);
   const std::string to = resolved(given_to);
 
   check_power();
+  if (links_refused_) fail(DosFailure::AccessError);
   check_parent(from);
   check_parent(to);
   InodePtr inode = find(from);
@@ -331,12 +375,14 @@ FileInfo MemoryFileSystem::info_of(const std::string& path) const {
   if (const auto dir = dirs_.find(path); dir != dirs_.end()) {
     info.exists = true;
     info.writable = read_only_dirs_.count(path) == 0;
-    info.id = {1, static_cast<std::uint64_t>(dir->second)};
+    info.id = {device_of(path), static_cast<std::uint64_t>(dir->second)};
     info.directory = info.id;
     return info;
   }
   const auto parent = dirs_.find(directory_of(path));
-  if (parent != dirs_.end()) info.directory = {1, static_cast<std::uint64_t>(parent->second)};
+  if (parent != dirs_.end()) {
+    info.directory = {device_of(path), static_cast<std::uint64_t>(parent->second)};
+  }
   info.name = path.substr(path.rfind('\\') + 1);
   const InodePtr inode = find(path);
   if (!inode) return info;
@@ -344,7 +390,7 @@ FileInfo MemoryFileSystem::info_of(const std::string& path) const {
   info.regular = true;
   info.writable = (inode->mode & 0200) != 0;
   info.size = inode->bytes.size();
-  info.id = {0, static_cast<std::uint64_t>(inode->number)};
+  info.id = {device_of(std::string(1, inode->drive)), static_cast<std::uint64_t>(inode->number)};
   info.links = static_cast<std::uint64_t>(
       std::count_if(names_.begin(), names_.end(), [&](const auto& n) { return n.second == inode; }));
   info.mode = inode->mode;
@@ -357,7 +403,7 @@ void MemoryFileSystem::add_directory(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
   if (path.size() > 3) check_parent(path);  // a drive root needs no parent
-  if (dirs_.count(path) == 0) dirs_[path] = next_inode_++;
+  if (dirs_.count(path) == 0) dirs_[path] = next_number(path);
 }
 
 void MemoryFileSystem::add_alias(const std::string& alias, const std::string& target) {
@@ -379,11 +425,11 @@ void MemoryFileSystem::overwrite(const std::string& given, std::string bytes) {
 void MemoryFileSystem::renumber() {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
 
-  next_inode_ += 1000;
-  for (auto& [path, number] : dirs_) number = next_inode_++;
+  for (auto& [drive, next] : next_number_) next += 1000;
+  for (auto& [path, number] : dirs_) number = next_number(path);
   std::set<Inode*> done;
   for (auto& [path, inode] : names_) {
-    if (done.insert(inode.get()).second) inode->number = next_inode_++;
+    if (done.insert(inode.get()).second) inode->number = next_number(path);
   }
 }
 
@@ -400,7 +446,7 @@ void MemoryFileSystem::put(const std::string& given, std::string bytes) {
   const std::string path = resolved(given);
 
   check_parent(path);
-  InodePtr inode = new_inode();
+  InodePtr inode = new_inode(path);
   inode->bytes = std::move(bytes);
   inode->on_disk = inode->bytes;
   names_[path] = inode;

@@ -41,6 +41,7 @@ class MemoryFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to, Replace replace,
               const RenameVet& vet) override;
   void remove(const std::string& path, const RemoveVet& vet) override;
+  bool exchange(const std::string& a, const std::string& b, const RenameVet& vet) override;
   void link(const std::string& from, const std::string& to) override;
   void sync_directory(const std::string& directory) override;
   FileInfo stat(const std::string& path) override;
@@ -53,6 +54,17 @@ class MemoryFileSystem : public FileSystem {
   // From now on the directory `alias` (not made) is `target` under another
   // name, as a bind mount is: every path through it reaches the same files.
   void add_alias(const std::string& alias, const std::string& target);
+  // From now on the file system cannot swap names (exchange() says so and
+  // changes nothing), or cannot give a file a further name (link() fails
+  // with "Path/File access error"), as some hosts' file systems cannot.
+  void refuse_exchange(bool refused = true) {
+    const std::lock_guard<std::recursive_mutex> guard(mutex_);
+    exchange_refused_ = refused;
+  }
+  void refuse_links(bool refused = true) {
+    const std::lock_guard<std::recursive_mutex> guard(mutex_);
+    links_refused_ = refused;
+  }
   // Writes `bytes` over the file's own, in place: the same file, as an
   // editor that writes in place leaves it.
   void overwrite(const std::string& path, std::string bytes);
@@ -114,6 +126,7 @@ class MemoryFileSystem : public FileSystem {
  private:
   friend class MemoryFile;
   struct Inode {
+    char drive = 0;  // its device
     long number = 0;
     std::string bytes;    // what the run sees
     std::string on_disk;  // what the last flush put on disk
@@ -136,7 +149,10 @@ class MemoryFileSystem : public FileSystem {
   std::string resolved(const std::string& path) const;
   FileInfo info_of(const std::string& path) const;
   InodePtr find(const std::string& path) const;
-  InodePtr new_inode();
+  // Each drive is a device of its own, numbering its files and directories
+  // from 1: two drives have equal numbers for different files.
+  InodePtr new_inode(const std::string& path);
+  long next_number(const std::string& path);
   // Makes `change` in the run's view and remembers it as unflushed.
   void change_names(const std::string& directory, NameChange change);
 
@@ -148,8 +164,10 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, InodePtr> names_;       // the run's view
   std::map<std::string, InodePtr> disk_names_;  // the names on disk
   std::map<std::string, std::vector<NameChange>> unflushed_;  // by directory
-  long next_inode_ = 1;
+  std::map<char, long> next_number_;
   bool powered_ = true;
+  bool exchange_refused_ = false;
+  bool links_refused_ = false;
   std::shared_ptr<std::set<std::string>> locked_ = std::make_shared<std::set<std::string>>();
 };
 

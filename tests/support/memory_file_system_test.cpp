@@ -189,6 +189,58 @@ TEST_F(MemoryFileSystemTest, RenameRemoveAndHardLinks) {
   EXPECT_TRUE(fs.exists("D:\\"));
 }
 
+// Two names swap in one step, each reaching the file the other did, open
+// files and all; a file system that cannot swap says so and changes
+// nothing; as a change of names of one directory, a power cut keeps it
+// whole or not at all.
+TEST_F(MemoryFileSystemTest, NamesSwapInOneStep) {
+  fs.put("C:\\FILES\\NEW", "new listing");
+  const FileId old_id = fs.stat("C:\\FILES\\SFFILES.BBS").id;
+  auto held = fs.open("C:\\FILES\\SFFILES.BBS", OpenMode::Append);
+  ASSERT_TRUE(fs.exchange("C:\\FILES\\NEW", "C:\\FILES\\SFFILES.BBS", {}));
+  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "new listing");
+  EXPECT_EQ(fs.stat("C:\\FILES\\NEW").id, old_id);
+  write(*held, "+");  // a node's descriptor from before writes into the file that came back
+  EXPECT_EQ(fs.get("C:\\FILES\\NEW"), "old listing+");
+  EXPECT_EQ(failure_of([&] { fs.exchange("C:\\FILES\\NONE", "C:\\FILES\\NEW", {}); }),
+            DosFailure::FileNotFound);
+
+  fs.refuse_exchange();
+  EXPECT_FALSE(fs.exchange("C:\\FILES\\NEW", "C:\\FILES\\SFFILES.BBS", {}));
+  EXPECT_EQ(fs.get("C:\\FILES\\SFFILES.BBS"), "new listing") << "nothing changed";
+  fs.refuse_links();
+  EXPECT_EQ(failure_of([&] { fs.link("C:\\FILES\\NEW", "C:\\FILES\\TWO"); }),
+            DosFailure::AccessError);
+
+  for (long kept : {0L, 1L}) {
+    MemoryFileSystem cut("C");
+    cut.add_directory("C:\\F");
+    cut.put("C:\\F\\A", "a");
+    cut.put("C:\\F\\B", "b");
+    ASSERT_TRUE(cut.exchange("C:\\F\\A", "C:\\F\\B", {}));
+    MemoryFileSystem::Survival survival;
+    survival.others = kept;
+    cut.restore_power(survival);
+    EXPECT_EQ(cut.get("C:\\F\\A") + cut.get("C:\\F\\B"), kept ? "ba" : "ab") << kept;
+  }
+}
+
+// Each drive is a device of its own, numbering its files and directories
+// from 1, as two disks side by side do: equal numbers on two drives are two
+// places, which only device and number together tell apart.
+TEST_F(MemoryFileSystemTest, EachDriveIsADeviceOfItsOwn) {
+  fs.add_directory("D:\\FILES");
+  fs.put("D:\\FILES\\SFFILES.BBS", "another listing");
+  const FileInfo c = fs.stat("C:\\FILES\\");
+  const FileInfo d = fs.stat("D:\\FILES\\");
+  EXPECT_EQ(c.id.number, d.id.number);
+  EXPECT_NE(c.id, d.id);
+  const FileInfo one = fs.stat("C:\\FILES\\SFFILES.BBS");
+  const FileInfo two = fs.stat("D:\\FILES\\SFFILES.BBS");
+  EXPECT_EQ(one.id.number, two.id.number);
+  EXPECT_FALSE(same_file(one, two));
+}
+
 // What the board's host does that tests stand in for: a directory reached by
 // another path, a file written over in place, the board copied elsewhere, a
 // freed number handed out again; and a file's count of names.

@@ -29,6 +29,9 @@ class RoomLimitedFileSystem : public FileSystem {
     inner_.rename(from, to, replace, vet);
   }
   void remove(const std::string& path, const RemoveVet& vet) override { inner_.remove(path, vet); }
+  bool exchange(const std::string& a, const std::string& b, const RenameVet& vet) override {
+    return inner_.exchange(a, b, vet);
+  }
   void link(const std::string& from, const std::string& to) override { inner_.link(from, to); }
   void sync_directory(const std::string& directory) override { inner_.sync_directory(directory); }
   FileInfo stat(const std::string& path) override { return inner_.stat(path); }

@@ -1,0 +1,27 @@
+#include "resort/listing_look.h"
+
+namespace listomat {
+
+FileInfo look_before_sorting(AreaWork& work) {
+  Channels& ch = work.channels;
+  const AreaNames& names = work.names;
+  // Everything the naming will touch is checked first, so a listing that is
+  // not a plain file, or a name with several host spellings, stops the run
+  // before anything in the area is made.
+  const std::string naming = "rename " + ch.normalise(names.listing) + " to " +
+                             ch.normalise(names.backup);
+  FileInfo listing;
+  try {
+    listing = ch.file_system().stat(ch.normalise(names.listing));
+    if (!listing.exists) throw DosError(DosFailure::FileNotFound);
+    if (!listing.regular) throw not_a_regular_file(listing);
+    const FileInfo backup = ch.file_system().stat(ch.normalise(names.backup));
+    if (backup.exists && !backup.regular) throw not_a_regular_file(backup);
+  } catch (const DosError& error) {
+    if (error.failure() == DosFailure::Interrupted) throw;
+    throw error.relocated(naming);
+  }
+  return listing;
+}
+
+}  // namespace listomat
