@@ -193,7 +193,9 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       EXPECT_EQ(got.status, want.status) << got.log;
       const std::string again = "File Area: 5  listing changed during the run; sorting again.\n";
       EXPECT_EQ(got.log.find(again) != std::string::npos, c.status == 0) << got.log;
-      if (c.status != 0) EXPECT_EQ(got.log, want.log);
+      if (c.status != 0) {
+        EXPECT_EQ(got.log, want.log);
+      }
       for (const std::string& path : reference.fs.files()) {
         EXPECT_EQ(board.fs.has(path) ? board.fs.get(path) : "(missing)", reference.fs.get(path))
             << path;

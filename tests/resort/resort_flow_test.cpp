@@ -225,7 +225,9 @@ TEST(ResortFlow, ListingCutShortIsLeftAsItWas) {
       EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
       EXPECT_EQ(r.log.find("Restored"), std::string::npos) << r.log;
       EXPECT_EQ(board.listing(kDir), c.listing);
-      if (later) EXPECT_EQ(board.backup(kDir), "last night\r\n");
+      if (later) {
+        EXPECT_EQ(board.backup(kDir), "last night\r\n");
+      }
       EXPECT_EQ(board.fs.files(), before) << "nothing made by the area is left";
     }
   }
