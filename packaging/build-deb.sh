@@ -28,7 +28,10 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 extra=()
 [ -n "${LISTOMAT_CMAKE_ARGS:-}" ] && extra+=("$LISTOMAT_CMAKE_ARGS")
+# The shared C++ runtime, as Debian's packages link it, so the system's
+# security fixes of it reach the program.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLISTOMAT_TESTS=OFF \
+  -DLISTOMAT_STATIC_CXX_RUNTIME=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${extra[@]}"
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB)

@@ -39,4 +39,10 @@ std::string cdrom_listing_path(std::string_view cdrom_directory, long area) {
   return std::string(cdrom_directory) + "SFFILES." + number_digits(static_cast<double>(area));
 }
 
+std::string no_backslash_hint(int item, std::string_view what, std::string_view prefix) {
+  if (prefix.empty() || prefix.back() == '\\' || prefix.back() == '/') return {};
+  return "configuration item " + std::to_string(item) + ", " + std::string(what) + " " +
+         std::string(prefix) + ", ends without a backslash";
+}
+
 }  // namespace listomat

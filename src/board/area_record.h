@@ -31,6 +31,12 @@ std::string area_file_path(std::string_view data_directory);
 // and the area's number.
 std::string cdrom_listing_path(std::string_view cdrom_directory, long area);
 
+// For a file named from a configuration item's prefix that was not found:
+// when the prefix ends with no backslash, the name was joined to it without
+// one, and this says so ("configuration item 4, the data directory C:\BBS,
+// ends without a backslash"); else empty.
+std::string no_backslash_hint(int item, std::string_view what, std::string_view prefix);
+
 // An area as the steps of the run work on it.
 struct Area {
   long number = 0;

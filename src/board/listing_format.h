@@ -6,10 +6,23 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace listomat {
 
 constexpr char kMarker = '\x02';
 constexpr std::size_t kLongEntry = 160;
+
+// LF bytes that end no line: the board and LISTOMAT end a line at CR LF
+// only, so lines written with LF alone (as a Linux editor or upload script
+// writes them) run together into one. Counted up to the Ctrl-Z that ends
+// the data.
+std::size_t line_feeds_alone(std::string_view bytes);
+
+// What the operator is told of a listing with `count` such LF bytes, and
+// how to mend it; `sorted`: a listing the night sorts (a CD-ROM listing is
+// only copied).
+std::string line_feeds_alone_warning(std::size_t count, bool sorted);
 
 }  // namespace listomat

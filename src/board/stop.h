@@ -43,6 +43,21 @@ class Stop {
     detail_ = std::move(detail);
     return std::move(*this);
   }
+  // What the operator may have meant, when the stop came of a slip in the
+  // configuration ("configuration item 4, the data directory C:\BBS, ends
+  // without a backslash"): said after the cause's or the detail's line.
+  const std::string& hint() const { return hint_; }
+  Stop&& with_hint(std::string hint) && {
+    hint_ = std::move(hint);
+    return std::move(*this);
+  }
+  // The words after the cause's or the detail's line, where there is room
+  // for them: the host's reason and the hint, each in brackets.
+  std::string more_words() const {
+    std::string words = cause_ ? cause_->reason_words() : std::string();
+    if (!hint_.empty()) words += " (" + hint_ + ")";
+    return words;
+  }
 
   StopTone tone() const;
   // The stop's name, e.g. "backup-exists stop".
@@ -56,17 +71,19 @@ class Stop {
   std::string area_digits_;  // the CD-ROM area's number, for its stop's line
   std::optional<DosError> cause_;
   std::string detail_;
+  std::string hint_;
 };
 
 // Runs `steps`; a failed file operation in them makes the stop `kind`, with
-// the failure as its cause. An interrupt stays an interrupt.
+// the failure as its cause and `hint`. An interrupt stays an interrupt.
 template <typename Steps>
-void failures_make_stop(StopKind kind, Steps steps, const std::string& area_digits = {}) {
+void failures_make_stop(StopKind kind, Steps steps, const std::string& area_digits = {},
+                        const std::string& hint = {}) {
   try {
     steps();
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
-    throw Stop(kind, area_digits, error);
+    throw Stop(kind, area_digits, error).with_hint(hint);
   }
 }
 

@@ -40,6 +40,16 @@ void Console::print(std::string_view text, bool line_end, LinePriority priority)
   display_->on_print(screen_, text, line_end, true, priority);
 }
 
+void Console::print_with_more(std::string_view text, std::string_view more,
+                              LinePriority priority) {
+  screen_.print(text, true);
+  if (more.empty()) {
+    display_->on_print(screen_, text, true, true, priority);
+  } else {
+    display_->on_line_with_more(screen_, text, more, priority);
+  }
+}
+
 void Console::summarise(std::string_view text, LinePriority priority) {
   display_->on_summary_line(text, priority);
 }

@@ -29,6 +29,9 @@ class Console {
   void print(std::string_view text, LinePriority priority) { print(text, true, priority); }
   // A whole line that warns: uploads taken in, a recovery, a put-back.
   void warn(std::string_view text) { print(text, true, LinePriority::Warning); }
+  // A whole line of which the screen shows `text` and a log the whole line,
+  // `more` after it (see Display::on_line_with_more).
+  void print_with_more(std::string_view text, std::string_view more, LinePriority priority);
   // A line for a summary log alone (see Display::on_summary_line).
   void summarise(std::string_view text, LinePriority priority);
   // Decoration: on the screen only.

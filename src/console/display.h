@@ -56,6 +56,13 @@ class Display {
   // A line for a summary log alone, naming what the full log's lines show
   // (the area a night ended in); neither shown nor in a full log.
   virtual void on_summary_line(std::string_view /*text*/, LinePriority /*priority*/) {}
+  // A whole line whose closing words (`more`: the host's reason for a
+  // failure) the 80x25 screen has no room for: the screen shows `text`
+  // alone, a log and the operator's screen after the run the whole line.
+  virtual void on_line_with_more(const Screen& screen, std::string_view text,
+                                 std::string_view /*more*/, LinePriority priority) {
+    on_print(screen, text, true, true, priority);
+  }
 };
 
 }  // namespace listomat

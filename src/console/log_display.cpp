@@ -57,6 +57,12 @@ class LogDisplay : public Display {
     if (batching_ == 0) flush();
   }
 
+  // A log has the room: the whole line.
+  void on_line_with_more(const Screen& screen, std::string_view text, std::string_view more,
+                         LinePriority priority) override {
+    on_print(screen, std::string(text) + std::string(more), true, true, priority);
+  }
+
   void on_batch(bool begin) override {
     batching_ += begin ? 1 : -1;
     if (batching_ == 0) flush();
@@ -116,6 +122,9 @@ class LogDisplay : public Display {
   }
 
   void write_line(const std::string& line, LinePriority priority) {
+    // The journal keeps lines, not the screen's spacing: an empty line
+    // would be an entry of its own, saying nothing.
+    if (line.empty() && to_journal()) return;
     if (to_journal()) {
       const std::string_view prefix = journal_prefix(priority);
       if (std::fwrite(prefix.data(), 1, prefix.size(), stream_) != prefix.size()) note_failure();

@@ -110,6 +110,14 @@ class TerminalDisplay final : public Display {
     sync(screen);
   }
 
+  // The screen shows the line as the board's screen has it; the ending the
+  // shell's screen gets back after the run, the whole line.
+  void on_line_with_more(const Screen& screen, std::string_view text, std::string_view more,
+                         LinePriority priority) override {
+    on_print(screen, text, true, true, priority);
+    if (!ending_.empty() && ending_.back() == text) ending_.back() += more;
+  }
+
   void bell() override {
     if (quiet_) return;
     catch_up();

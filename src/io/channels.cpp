@@ -212,7 +212,7 @@ void Channels::open_channel(int channel, std::string_view path, ChannelMode mode
     c->who = c->before;
     if (mode == ChannelMode::Write || mode == ChannelMode::Scratch) c->who.exists = false;
     if (c->before.exists && !c->before.regular && mode != ChannelMode::Scratch) {
-      throw DosError(DosFailure::AccessError);
+      throw not_a_regular_file(c->before);
     }
     if (open_on_a_channel(c->who, !writes(mode))) throw DosError(DosFailure::FileAlreadyOpen);
     open_file(*c, dos);
@@ -260,7 +260,7 @@ void Channels::open_file(Channel& c, const std::string& dos) {
     case ChannelMode::Write:
       // The new bytes replace the file by a rename, which would pass over a
       // file that may not be written; so the file is asked first.
-      if (c.before.exists && !c.before.writable) throw DosError(DosFailure::AccessError);
+      if (c.before.exists && !c.before.writable) throw may_not_write(c.before);
       c.file = fs_.open(c.temporary, OpenMode::Create);
       break;
     case ChannelMode::Append: {

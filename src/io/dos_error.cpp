@@ -40,9 +40,23 @@ DosError DosError::after_effect(DosFailure failure, std::string where) {
 
 DosError DosError::located(const std::string& where) const {
   if (!where_.empty()) return *this;
-  DosError copy(failure_, where);
-  copy.after_effect_ = after_effect_;
+  return relocated(where);
+}
+
+DosError DosError::relocated(const std::string& where) const {
+  DosError copy(*this);
+  copy.where_ = where;
   return copy;
+}
+
+DosError DosError::with_reason(std::string reason) const {
+  DosError copy(*this);
+  if (copy.reason_.empty()) copy.reason_ = std::move(reason);
+  return copy;
+}
+
+std::string DosError::reason_words() const {
+  return reason_.empty() ? std::string() : " (" + reason_ + ")";
 }
 
 std::string DosError::describe() const {

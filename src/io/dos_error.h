@@ -1,7 +1,9 @@
 // Failures of file operations and of reading input, in the terms the operator
 // sees them: each carries one of the board's fixed messages ("File not found",
-// "Disk full", ...) and where it happened (the operation and the DOS path).
-// Every layer throws DosError; only the driver turns it into the failure report.
+// "Disk full", ...), where it happened (the operation and the DOS path), and,
+// where the host gave one, its reason and the host path ("permission denied:
+// /srv/bbs/FILES/SFFILES.BBS"). Every layer throws DosError; only the driver
+// turns it into the failure report.
 #pragma once
 
 #include <stdexcept>
@@ -51,12 +53,24 @@ class DosError : public std::runtime_error {
   const std::string& where() const { return where_; }
   // A copy that says where it happened, unless it already says so.
   DosError located(const std::string& where) const;
+  // A copy that says it happened at `where` instead, its reason kept.
+  DosError relocated(const std::string& where) const;
+  // The host's reason and the host path, in words: "permission denied:
+  // /srv/bbs/FILES/SFFILES.BBS", "a directory, not a file: /srv/bbs/X";
+  // empty where the file system gave none (the memory one of the tests).
+  const std::string& reason() const { return reason_; }
+  // A copy that gives the host's reason, unless it already gives one.
+  DosError with_reason(std::string reason) const;
   // The message followed by the location: "File not found: open C:\X for reading".
   std::string describe() const;
+  // The words that follow it where there is room (a log, standard error):
+  // " (permission denied: /srv/bbs/X)", or nothing.
+  std::string reason_words() const;
 
  private:
   DosFailure failure_;
   std::string where_;
+  std::string reason_;
   bool after_effect_ = false;
 };
 

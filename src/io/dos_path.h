@@ -15,6 +15,11 @@ struct DosCwd {
   // Current directory of a drive without the drive, "\" or "\UTIL"; a drive
   // missing here has its root as current directory.
   std::map<char, std::string> dirs;
+  // When the host's current directory lies in no drive, so the run starts at
+  // the root of the lowest drive: that host directory, and the drives as
+  // mapped ("C: = /srv/bbs, D: = /mnt/cdrom"), for the message that says why.
+  std::string outside_every_drive;
+  std::string drive_map;
 
   // "C:\UTIL" style text of the current drive's current directory.
   std::string current_directory() const;

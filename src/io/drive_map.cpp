@@ -108,6 +108,10 @@ DosCwd dos_cwd_for(const DriveMap& drives, const std::string& host_cwd) {
   DosCwd cwd;
   if (best == 0) {
     cwd.drive = drives.lowest();
+    cwd.outside_every_drive = here;
+    for (const auto& [letter, root] : drives.drives()) {
+      cwd.drive_map += (cwd.drive_map.empty() ? "" : ", ") + std::string{letter, ':'} + " = " + root;
+    }
     return cwd;
   }
   cwd.drive = best;

@@ -1,9 +1,33 @@
 #include "io/file_system.h"
 
+#include <sys/stat.h>
+
 #include "io/ascii.h"
 #include "io/dos_path.h"
 
 namespace listomat {
+
+std::string not_a_file_reason(std::uint32_t mode, const std::string& host_path) {
+  const char* what = S_ISDIR(mode)                      ? "a directory"
+                     : S_ISFIFO(mode)                   ? "a FIFO"
+                     : S_ISCHR(mode) || S_ISBLK(mode)   ? "a device"
+                     : S_ISSOCK(mode)                   ? "a socket"
+                                                        : "something else";
+  return std::string(what) + ", not a file: " + host_path;
+}
+
+DosError not_a_regular_file(const FileInfo& info) {
+  const DosError error(DosFailure::AccessError);
+  if (info.host.empty()) return error;
+  return error.with_reason((info.is_directory ? "a directory" : "no regular file") +
+                           std::string(", not a file: ") + info.host);
+}
+
+DosError may_not_write(const FileInfo& info) {
+  const DosError error(DosFailure::AccessError);
+  if (info.host.empty()) return error;
+  return error.with_reason("permission denied: " + info.host);
+}
 
 bool same_file(const FileInfo& a, const FileInfo& b) {
   if (a.exists && b.exists && a.id == b.id) return true;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/dos_error.h"
+
 namespace listomat {
 
 // Which host file a name reaches: its device and file number.
@@ -41,7 +43,19 @@ struct FileInfo {
   // inside this one) and the host spelling of the name in it.
   FileId directory;
   std::string name;
+  bool is_directory = false;  // a directory (through symbolic links)
+  // The host path, for the reason of a failure; empty where the file
+  // system has none (the memory one of the tests).
+  std::string host;
 };
+
+// "Path/File access error" for a name that reaches no regular file, or a
+// file this run may not write, with the reason where the host path is known:
+// "a directory, not a file: /srv/bbs/FILES/SFFILES.BBS".
+DosError not_a_regular_file(const FileInfo& info);
+DosError may_not_write(const FileInfo& info);
+// The reason for a host file of mode `mode` that is no regular file.
+std::string not_a_file_reason(std::uint32_t mode, const std::string& host_path);
 
 // True when two names reach one place on the host: one name in one
 // directory, or one file when both exist.

@@ -1,5 +1,7 @@
 #include "io/host_errors.h"
 
+#include <cstring>
+
 namespace listomat {
 
 DosFailure failure_for(int error, bool final_component) {
@@ -32,5 +34,19 @@ void fail_with(int error, bool final_component) {
 }
 
 void fail_after_effect(int error) { throw DosError::after_effect(failure_for(error)); }
+
+std::string host_reason(int error, const std::string& host_path) {
+  std::string words = std::strerror(error);
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  return words + ": " + host_path;
+}
+
+void fail_with(int error, const std::string& host_path, bool final_component) {
+  throw DosError(failure_for(error, final_component)).with_reason(host_reason(error, host_path));
+}
+
+void fail_after_effect(int error, const std::string& host_path) {
+  throw DosError::after_effect(failure_for(error)).with_reason(host_reason(error, host_path));
+}
 
 }  // namespace listomat

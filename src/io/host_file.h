@@ -13,8 +13,9 @@ namespace listomat {
 
 class HostFile : public File {
  public:
-  HostFile(Descriptor fd, bool writable, std::uint64_t position = 0)
-      : fd_(std::move(fd)), writable_(writable), pos_(position) {}
+  // `host`: the host path, named in the reason of a failure.
+  HostFile(Descriptor fd, bool writable, std::string host = {}, std::uint64_t position = 0)
+      : fd_(std::move(fd)), writable_(writable), host_(std::move(host)), pos_(position) {}
 
   std::size_t read(char* buf, std::size_t n) override;
   std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) override;
@@ -33,8 +34,12 @@ class HostFile : public File {
   int fd() const;
   void check_writable() const;
 
+  // The host's failure for `error`, with its reason.
+  [[noreturn]] void fail(int error) const;
+
   Descriptor fd_;
   bool writable_;
+  std::string host_;
   std::uint64_t pos_;
 };
 

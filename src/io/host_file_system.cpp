@@ -34,11 +34,13 @@ std::optional<Descriptor> open_if_there(const std::string& path, int flags) {
   Descriptor fd = open_host(path, flags | O_NONBLOCK);
   if (!fd) {
     if (errno == ENOENT) return std::nullopt;
-    fail_with(errno);
+    fail_with(errno, path);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) fail_with(errno);
-  if (!S_ISREG(st.st_mode)) fail(DosFailure::AccessError);
+  if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
+  if (!S_ISREG(st.st_mode)) {
+    throw DosError(DosFailure::AccessError).with_reason(not_a_file_reason(st.st_mode, path));
+  }
   return fd;
 }
 
@@ -51,11 +53,13 @@ Descriptor open_existing(const std::string& path, int flags) {
 // still read by record. Nothing when no file is there.
 std::unique_ptr<File> open_for_records(const std::string& path) {
   try {
-    if (auto fd = open_if_there(path, O_RDWR)) return std::make_unique<HostFile>(std::move(*fd), true);
+    if (auto fd = open_if_there(path, O_RDWR)) {
+      return std::make_unique<HostFile>(std::move(*fd), true, path);
+    }
   } catch (const DosError& e) {
     if (e.failure() != DosFailure::AccessError) throw;
     if (auto fd = open_if_there(path, O_RDONLY)) {
-      return std::make_unique<HostFile>(std::move(*fd), false);
+      return std::make_unique<HostFile>(std::move(*fd), false, path);
     }
   }
   return nullptr;
@@ -65,7 +69,7 @@ std::unique_ptr<File> open_for_records(const std::string& path) {
 // symbolic link.
 Descriptor create_new(const std::string& path) {
   Descriptor fd = open_host(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-  if (!fd) fail_with(errno);
+  if (!fd) fail_with(errno, path);
   return fd;
 }
 
@@ -89,17 +93,20 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
   // others in its directory. The run's own hidden file is made the same way:
   // its making fails when the name is taken.
   switch (mode) {
-    case OpenMode::Read:
-      if (auto fd = open_if_there(names_.remembered_host_path(path), O_RDONLY)) {
-        return std::make_unique<HostFile>(std::move(*fd), false);
+    case OpenMode::Read: {
+      const std::string remembered = names_.remembered_host_path(path);
+      if (auto fd = open_if_there(remembered, O_RDONLY)) {
+        return std::make_unique<HostFile>(std::move(*fd), false, remembered);
       }
       break;
+    }
     case OpenMode::Record:
       if (auto file = open_for_records(names_.remembered_host_path(path))) return file;
       break;
     case OpenMode::Create:
       if (is_hidden_name(path)) {
-        return std::make_unique<HostFile>(create_new(names_.remembered_host_path(path)), true);
+        const std::string hidden = names_.remembered_host_path(path);
+        return std::make_unique<HostFile>(create_new(hidden), true, hidden);
       }
       break;
     case OpenMode::Append:
@@ -111,12 +118,12 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
   switch (mode) {
     case OpenMode::Read:
       if (!at.found) fail(DosFailure::FileNotFound);
-      return std::make_unique<HostFile>(open_existing(host, O_RDONLY), false);
+      return std::make_unique<HostFile>(open_existing(host, O_RDONLY), false, host);
 
     case OpenMode::Append: {
       Descriptor fd = at.found ? open_existing(host, O_RDWR | O_APPEND) : create_new(host);
-      if (!at.found && ::fcntl(fd.get(), F_SETFL, O_APPEND) != 0) fail_with(errno);
-      auto file = std::make_unique<HostFile>(std::move(fd), true);
+      if (!at.found && ::fcntl(fd.get(), F_SETFL, O_APPEND) != 0) fail_with(errno, host);
+      auto file = std::make_unique<HostFile>(std::move(fd), true, host);
       file->seek(file->size());
       return file;
     }
@@ -128,7 +135,7 @@ std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mod
 
     case OpenMode::Create:
       if (at.found) fail(DosFailure::FileAlreadyExists);
-      return std::make_unique<HostFile>(create_new(host), true);
+      return std::make_unique<HostFile>(create_new(host), true, host);
   }
   fail(DosFailure::AccessError);
 }
@@ -146,8 +153,9 @@ void HostFileSystem::rename(const std::string& from, const std::string& to, Repl
   const std::string old_path = source.host_path();
   const std::string new_path = target.host_path();
 
+  const std::string both = old_path + " to " + new_path;
   if (replace == Replace::Yes) {
-    if (::rename(old_path.c_str(), new_path.c_str()) != 0) fail_with(errno);
+    if (::rename(old_path.c_str(), new_path.c_str()) != 0) fail_with(errno, both);
     return;
   }
   if (target.found) fail(DosFailure::FileAlreadyExists);
@@ -159,12 +167,12 @@ void HostFileSystem::rename(const std::string& from, const std::string& to, Repl
     return;
   }
   const int error = errno;
-  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) fail_with(error);
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) fail_with(error, both);
   // The host file system takes no flags: a hard link refuses an existing
   // target just as well. Once the link is made the target holds the file,
   // so a failure to drop the old name comes after the effect.
-  if (::link(old_path.c_str(), new_path.c_str()) != 0) fail_with(errno);
-  if (::unlink(old_path.c_str()) != 0) fail_after_effect(errno);
+  if (::link(old_path.c_str(), new_path.c_str()) != 0) fail_with(errno, both);
+  if (::unlink(old_path.c_str()) != 0) fail_after_effect(errno, old_path);
 }
 
 bool HostFileSystem::exchange(const std::string& a, const std::string& b, const RenameVet& vet) {
@@ -184,14 +192,14 @@ bool HostFileSystem::exchange(const std::string& a, const std::string& b, const 
   // A file system that cannot swap names (a network one, say) refuses the
   // flag as a whole.
   if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return false;
-  fail_with(errno);
+  fail_with(errno, first.host_path() + " and " + second.host_path());
 }
 
 void HostFileSystem::remove(const std::string& path, const RemoveVet& vet) {
   const HostNames::Location at = names_.locate(path);
   if (vet) vet(info_of(at));
   if (at.name.empty() || !at.found) fail(DosFailure::FileNotFound);
-  if (::unlink(at.host_path().c_str()) != 0) fail_with(errno);
+  if (::unlink(at.host_path().c_str()) != 0) fail_with(errno, at.host_path());
 }
 
 void HostFileSystem::link(const std::string& from, const std::string& to) {
@@ -200,15 +208,18 @@ void HostFileSystem::link(const std::string& from, const std::string& to) {
   if (source.name.empty() || !source.found) fail(DosFailure::FileNotFound);
   if (target.name.empty()) fail(DosFailure::AccessError);
   if (target.found) fail(DosFailure::FileAlreadyExists);
-  if (::link(source.host_path().c_str(), target.host_path().c_str()) != 0) fail_with(errno);
+  if (::link(source.host_path().c_str(), target.host_path().c_str()) != 0) {
+    fail_with(errno, source.host_path() + " to " + target.host_path());
+  }
 }
 
 void HostFileSystem::sync_directory(const std::string& directory) {
-  Descriptor fd = open_host(names_.locate_directory(directory).host, O_RDONLY | O_DIRECTORY);
-  if (!fd) fail_with(errno, false);
+  const std::string host = names_.locate_directory(directory).host;
+  Descriptor fd = open_host(host, O_RDONLY | O_DIRECTORY);
+  if (!fd) fail_with(errno, host, false);
   // Some host file systems cannot flush a directory; nothing more can be done.
   if (retry_interrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) {
-    fail_with(errno);
+    fail_with(errno, host);
   }
 }
 
@@ -238,16 +249,18 @@ FileInfo HostFileSystem::info_of(const HostNames::Location& at) {
   FileInfo info;
   info.directory = at.dir.id;
   info.name = at.name;
+  info.host = at.host_path();
   if (!at.found) return info;
-  const std::string host = at.host_path();
+  const std::string& host = info.host;
   struct stat st = at.st;
   if (!at.looked && ::lstat(host.c_str(), &st) != 0) {
     if (errno == ENOENT) return info;
-    fail_with(errno);
+    fail_with(errno, host);
   }
   info.exists = true;
   if (S_ISLNK(st.st_mode) && ::stat(host.c_str(), &st) != 0) return info;  // a dangling link
   info.regular = S_ISREG(st.st_mode);
+  info.is_directory = S_ISDIR(st.st_mode);
   info.size = static_cast<std::uint64_t>(st.st_size);
   info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   info.links = static_cast<std::uint64_t>(st.st_nlink);

@@ -23,10 +23,13 @@ class HostLock : public Lock {
 std::unique_ptr<Lock> lock_host_path(const std::string& host_path) {
   Descriptor fd(retry_interrupted(
       [&] { return ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-  if (!fd) fail_with(errno);
+  if (!fd) fail_with(errno, host_path);
   if (retry_interrupted([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
-    if (errno == EWOULDBLOCK) throw DosError(DosFailure::PermissionDenied);
-    fail_with(errno);
+    if (errno == EWOULDBLOCK) {
+      throw DosError(DosFailure::PermissionDenied)
+          .with_reason("locked by another process: " + host_path);
+    }
+    fail_with(errno, host_path);
   }
   return std::make_unique<HostLock>(std::move(fd));
 }

@@ -27,9 +27,9 @@ namespace {
 class DirectoryReader {
  public:
   explicit DirectoryReader(const std::string& dir)
-      : fd_(retry_interrupted(
+      : dir_(dir), fd_(retry_interrupted(
             [&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
-    if (!fd_) fail_with(errno, false);
+    if (!fd_) fail_with(errno, dir, false);
   }
 
   // The next entry's name, or nothing at the end.
@@ -41,7 +41,7 @@ class DirectoryReader {
           throw_if_interrupted("");
           continue;
         }
-        fail_with(errno, false);
+        fail_with(errno, dir_, false);
       }
       if (got == 0) return std::nullopt;
       filled_ = static_cast<std::size_t>(got);
@@ -53,6 +53,7 @@ class DirectoryReader {
   }
 
  private:
+  std::string dir_;
   Descriptor fd_;
   alignas(dirent64) char buffer_[8192];
   std::size_t filled_ = 0;
@@ -80,7 +81,7 @@ std::optional<HostNames::Directory> directory_at(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    fail_with(errno, false);
+    fail_with(errno, path, false);
   }
   if (!S_ISDIR(st.st_mode)) return std::nullopt;
   return HostNames::Directory{path, id_of(st), st};
@@ -226,7 +227,11 @@ HostNames::Location HostNames::locate(const std::string& path) {
       throw;
     }
   }
-  if (found.size() > 1) fail(DosFailure::SeveralHostNames);
+  if (found.size() > 1) {
+    std::string names;
+    for (const std::string& name : found) names += (names.empty() ? "" : " and ") + name;
+    throw DosError(DosFailure::SeveralHostNames).with_reason(names + " in " + at.dir.host);
+  }
   if (found.empty()) {
     // Made anew under the spelling it had, else the upper-case DOS name; that
     // spelling answers the next lookup.

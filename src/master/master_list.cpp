@@ -135,7 +135,8 @@ void MasterList::copy_cdrom_area(const Area& area) {
   // The listing is opened before the master list is started, so a missing
   // listing leaves the previous master list as it was.
   failures_make_stop(StopKind::CdromListing,
-                     [&] { ch.open(channel::kCdromListing, path, ChannelMode::Read); }, digits);
+                     [&] { ch.open(channel::kCdromListing, path, ChannelMode::Read); }, digits,
+                     no_backslash_hint(8, "the CD-ROM listing directory", settings_.cdrom_directory));
   start();
   failures_make_stop(StopKind::CdromListing, [&] {
     while (!ch.at_end(channel::kCdromListing)) {

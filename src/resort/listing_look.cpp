@@ -14,12 +14,12 @@ ListingLook look_before_sorting(AreaWork& work) {
   try {
     look.listing = ch.file_system().stat(ch.normalise(names.listing));
     if (!look.listing.exists) throw DosError(DosFailure::FileNotFound);
-    if (!look.listing.regular) throw DosError(DosFailure::AccessError);
+    if (!look.listing.regular) throw not_a_regular_file(look.listing);
     look.backup = ch.file_system().stat(ch.normalise(names.backup));
-    if (look.backup.exists && !look.backup.regular) throw DosError(DosFailure::AccessError);
+    if (look.backup.exists && !look.backup.regular) throw not_a_regular_file(look.backup);
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::Interrupted) throw;
-    throw DosError(error.failure(), naming);
+    throw error.relocated(naming);
   }
   return look;
 }

@@ -145,8 +145,8 @@ std::string Rounds::read_back(const std::string& back) {
   try {
     return bytes_of(ch_, back);
   } catch (const DosError& e) {
-    throw DosError(e.failure(), "read " + ch_.normalise(job_.names.listing) +
-                                    " as it came back under " + last_component(back));
+    throw e.relocated("read " + ch_.normalise(job_.names.listing) + " as it came back under " +
+                      last_component(back));
   }
 }
 
@@ -234,8 +234,7 @@ void make_backup(Channels& ch, Console& console, const AreaNames& names, const s
     // The step the board sees: the listing as it was becomes the backup.
     const std::string where =
         "rename " + ch.normalise(names.listing) + " to " + ch.normalise(names.backup);
-    if (e.effect_may_have_happened()) throw DosError::after_effect(e.failure(), where);
-    throw DosError(e.failure(), where);
+    throw e.relocated(where);  // an effect that may have happened, as said
   }
 }
 

@@ -41,7 +41,7 @@ struct PutBack {
   bool whole = false;  // the listing is whole under its name, on disk
   bool acted = false;  // something was put back, taken in or kept aside
   std::string line;    // what was done, for the screen
-  std::exception_ptr failure;  // what kept it from being made whole
+  std::exception_ptr failure = nullptr;  // what kept it from being made whole
 };
 
 // Makes the area the slot names whole, and removes the files it was

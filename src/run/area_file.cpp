@@ -19,7 +19,8 @@ long open_area_file(Channels& channels, std::string_view data_directory) {
   }
   if (missing) {
     throw Stop(StopKind::NoAreaFile)
-        .with_detail("The area file " + channels.normalise(path) + " is missing.");
+        .with_detail("The area file " + channels.normalise(path) + " is missing.")
+        .with_hint(no_backslash_hint(4, "the data directory", data_directory));
   }
   channels.open(channel::kAreaFile, path, ChannelMode::Record, kAreaRecordLength);
   // A part record at the end of the file is no area.

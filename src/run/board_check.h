@@ -31,6 +31,9 @@ struct CheckFinding {
   long area = 0;     // the area it is about; 0 for the run's own files
   std::string path;  // the DOS path of the file or directory
   std::string text;  // what is wrong, in a few words
+  // The text names the path itself, as the night's line does ("Path/File
+  // access error: open C:\X for writing (permission denied: /srv/bbs/X)").
+  bool path_in_text = false;
   // How the night would end on it: a stop, a failure (the failure report),
   // or another run holding the board. None of them: a warning, which the
   // night would go on past.

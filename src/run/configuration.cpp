@@ -274,8 +274,16 @@ Configuration read_configuration(Channels& channels, std::string_view path) {
         error.failure() != DosFailure::PathNotFound) {
       throw;
     }
+    const DosCwd& cwd = channels.cwd();
+    std::string hint;
+    if (!cwd.outside_every_drive.empty()) {
+      hint = "the current directory " + cwd.outside_every_drive + " lies outside every drive (" +
+             cwd.drive_map + "), so the run looks in " + cwd.current_directory() +
+             ", the root of drive " + std::string{cwd.drive, ':'};
+    }
     throw Stop(StopKind::MissingConfiguration)
-        .with_detail("The configuration file " + channels.normalise(path) + " is missing.");
+        .with_detail("The configuration file " + channels.normalise(path) + " is missing.")
+        .with_hint(hint);
   }
   const std::string where = channels.path_of(channel::kConfiguration);
   std::string data;

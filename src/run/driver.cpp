@@ -65,8 +65,15 @@ int make_stop(RunState& state, const Stop& stop) {
   name_area_in_turn(state);
   let_go_of_areas(state);
   // The failure that led to the stop, so the operator sees which file it was.
-  if (stop.cause()) console.print(stop.cause()->describe(), LinePriority::Error);
-  if (!stop.detail().empty()) console.print(stop.detail(), LinePriority::Error);
+  if (stop.cause()) {
+    console.print_with_more(stop.cause()->describe(), stop.more_words(), LinePriority::Error);
+  }
+  if (!stop.detail().empty()) {
+    // A detail is a sentence: its hint follows as one.
+    std::string hint = stop.cause() ? std::string() : stop.hint();
+    if (!hint.empty()) hint = " " + std::string(1, ascii_upper(hint[0])) + hint.substr(1) + ".";
+    console.print_with_more(stop.detail(), hint, LinePriority::Error);
+  }
   StopTone tone = stop.tone();
   console.tone(tone.frequency_hz, tone.ticks);
   for (const std::string& line : stop.lines()) console.print(line, LinePriority::Error);
@@ -77,16 +84,19 @@ int make_stop(RunState& state, const Stop& stop) {
   return stop.exit_status();
 }
 
+// `more`: the words after the message that the screen has no room for.
 int failure_report(RunState& state, const std::string& message, int status,
-                   const DosError* interrupt = nullptr) {
+                   const DosError* interrupt = nullptr, const std::string& more = {}) {
   Console& console = state.console;
   console.begin_report();
   name_area_in_turn(state);
   console.print("", LinePriority::Error);
   const std::string listing = let_go_of_areas(state, interrupt == nullptr);
-  console.print(interrupt != nullptr ? interrupted_line(state, *interrupt, status, listing)
-                                     : message,
-                LinePriority::Error);
+  if (interrupt != nullptr) {
+    console.print(interrupted_line(state, *interrupt, status, listing), LinePriority::Error);
+  } else {
+    console.print_with_more(message, more, LinePriority::Error);
+  }
   state.channels.shut_down();
   if (console.interactive() && interrupt_signal() == 0) {
     console.print("");
@@ -142,7 +152,7 @@ std::pair<int, std::string> night_ending(const CheckFinding& finding) {
 std::string finding_line(const CheckFinding& finding) {
   std::string line;
   if (finding.area != 0) line += "File Area " + std::to_string(finding.area) + ": ";
-  if (!finding.path.empty()) line += finding.path + ": ";
+  if (!finding.path.empty() && !finding.path_in_text) line += finding.path + ": ";
   if (!finding.problem()) return line + "warning: " + finding.text;
   const auto [status, ending] = night_ending(finding);
   return line + finding.text + " (" + ending + ", exit status " + std::to_string(status) + ")";
@@ -181,8 +191,9 @@ std::string summary_line(const CheckCounts& counts, const CheckTally& tally) {
     return line + "nothing would stop the night (exit status 0), but mind the " +
            (tally.outcome.warnings == 1 ? "warning" : "warnings") + " above.";
   }
+  const std::string ending = tally.status == kExitBusy ? ": " : ", the ";
   return line + "the night would end with exit status " + std::to_string(tally.status) +
-         ", the " + tally.ending + ".";
+         ending + tally.ending + ".";
 }
 
 // How a check or a report that `error` ended with `status` ended, after
@@ -214,6 +225,18 @@ bool write_night_new_files(RunState& state, const NewFiles& list) {
 }
 
 }  // namespace
+
+std::string ending_line(const RunOutcome& outcome, int status) {
+  const auto count = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + (n == 1 ? one : many);
+  };
+  return "LISTOMAT ends: " + outcome.ending + ", exit status " + std::to_string(status) + "; " +
+         count(outcome.areas, " area: ", " areas: ") + std::to_string(outcome.resorted) +
+         " re-sorted, " + std::to_string(outcome.copied) + " copied, " +
+         std::to_string(outcome.skipped) + " skipped; " +
+         count(outcome.entries_written, " entry written, ", " entries written, ") +
+         count(outcome.lines_taken_in, " upload line taken in", " upload lines taken in");
+}
 
 int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
                  const std::string& command_tail, RunOutcome* outcome,
@@ -255,13 +278,15 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
     status = make_stop(state, stop);
   } catch (const BoardBusy& busy) {
     ended.ending = "refused: another run holds the board";
-    status = failure_report(state, busy.refusal.describe(), kExitBusy);
+    status = failure_report(state, busy.refusal.describe(), kExitBusy, nullptr,
+                            busy.refusal.reason_words());
   } catch (const DosError& error) {
     status = failure_status(error);
     const bool interrupted = error.failure() == DosFailure::Interrupted;
     ended.ending = interrupted ? "interrupted by " + signal_name(status - kExitSignalBase)
                                : "failure report";
-    status = failure_report(state, error.describe(), status, interrupted ? &error : nullptr);
+    status = failure_report(state, error.describe(), status, interrupted ? &error : nullptr,
+                            error.reason_words());
   } catch (const std::exception& error) {
     ended.ending = "failure report";
     status = failure_report(state, std::string("Internal error: ") + error.what(), kExitFailure);
@@ -270,6 +295,8 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
   ended.resorted = state.areas_resorted;
   ended.copied = state.areas_copied;
   ended.skipped = state.areas_skipped;
+  ended.entries_written = state.entries_written;
+  ended.lines_taken_in = state.lines_taken_in;
   if (outcome != nullptr) *outcome = ended;
   return status;
 }

@@ -22,7 +22,15 @@ struct RunOutcome {
   long resorted = 0;
   long copied = 0;     // CD-ROM areas
   long skipped = 0;
+  long entries_written = 0;  // in the new listings
+  long lines_taken_in = 0;   // upload lines taken in during the run
 };
+
+// The last line of a night's log, and of a night on a terminal, with the
+// time taken added by the caller: "LISTOMAT ends: normal end, exit status 0;
+// 6 areas: 3 re-sorted, 2 copied, 1 skipped; 1834 entries written, 3 upload
+// lines taken in".
+std::string ending_line(const RunOutcome& outcome, int status);
 
 // How many re-sorted areas are prepared ahead of their turn, and on how many
 // threads (0: on the run's own thread, one after another as they are handed

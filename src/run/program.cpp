@@ -137,20 +137,15 @@ void catch_signals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-std::string ending_line(const RunOutcome& outcome, int status) {
-  return "LISTOMAT ends: " + outcome.ending + ", exit status " + std::to_string(status) + "; " +
-         std::to_string(outcome.areas) + (outcome.areas == 1 ? " area: " : " areas: ") +
-         std::to_string(outcome.resorted) + " re-sorted, " + std::to_string(outcome.copied) +
-         " copied, " + std::to_string(outcome.skipped) + " skipped";
-}
-
 // A run between the first and last lines of its log when the output is one:
 // a log gathers night after night, and those lines say which night it was
 // and how it ended. `run` gives the exit status and the last line, to which
-// the time taken is added. A stream that could not be written is named on
-// standard error, unless standard error is the one.
+// the time taken is added. With `end_on_terminal`, a normal end on a
+// terminal shows that line too, below the ending the shell's screen gets
+// back, since the screen itself has no room for it. A stream that could not
+// be written is named on standard error, unless standard error is the one.
 int run_logged(Console& console, const Streams& streams, const std::string& first_line,
-               const std::function<int(std::string& last_line)>& run) {
+               bool end_on_terminal, const std::function<int(std::string& last_line)>& run) {
   const bool redirected = !isatty(STDOUT_FILENO);
   const auto started = std::chrono::steady_clock::now();
   int log_failure = 0;
@@ -159,14 +154,18 @@ int run_logged(Console& console, const Streams& streams, const std::string& firs
   int status = run(last_line);
   console.restore();
   g_console = nullptr;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  char took[32];
+  std::snprintf(took, sizeof took, "; %.2f s", seconds);
   if (redirected) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char took[32];
-    std::snprintf(took, sizeof took, "; %.2f s", seconds);
     const LinePriority priority = status == kExitNormal ? LinePriority::Info : LinePriority::Error;
     const int failed = log_line(streams, priority, last_line + took);
     if (log_failure == 0) log_failure = failed;
+  } else if (end_on_terminal && status == kExitNormal) {
+    errno = 0;
+    const bool written = std::fputs((last_line + took + "\n").c_str(), stdout) >= 0;
+    if (std::fflush(stdout) != 0 || !written) log_failure = write_error();
   }
   if (log_failure != 0 && status == kExitNormal) status = kExitOutputFailed;
   const OutputErrors errors = console.output_errors();
@@ -183,7 +182,7 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
               const Streams& streams) {
   const std::string first_line =
       std::string("LISTOMAT ") + kVersionNumber + " begins in " + cwd.current_directory();
-  return run_logged(console, streams, first_line, [&](std::string& last_line) {
+  return run_logged(console, streams, first_line, true, [&](std::string& last_line) {
     RunOutcome outcome;
     // Areas prepared ahead on a few threads of their own: their flushes
     // share the disk's time, while everything anyone sees comes in area
@@ -201,7 +200,7 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
 
 // What a check learns of the host: the drives whose directory is not there,
 // and the room of a DOS directory's file system: the bytes free as df shows
-// them (Avail), and its device.
+// them (Avail), its device and its block size.
 CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
   CheckHost facts;
   for (const auto& [letter, directory] : drives.drives()) {
@@ -218,7 +217,7 @@ CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
         return std::nullopt;
       }
       return Room{static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize,
-                  static_cast<std::uint64_t>(st.st_dev)};
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(room.f_frsize)};
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -233,7 +232,7 @@ int run_check(HostFileSystem& host, FileSystem& fs, const Invocation& how, Conso
               const Streams& streams) {
   const std::string first_line = std::string("LISTOMAT ") + kVersionNumber +
                                  " checks the board in " + how.cwd.current_directory();
-  return run_logged(console, streams, first_line, [&](std::string& last_line) {
+  return run_logged(console, streams, first_line, false, [&](std::string& last_line) {
     CheckOutcome outcome;
     const int status =
         check_listomat(fs, how.cwd, console, how.cl.tail, host_facts(host, how.drives), &outcome);
@@ -267,7 +266,7 @@ int run_report(FileSystem& fs, const Invocation& how, Console& console, const St
   }
   const std::string first_line = std::string("LISTOMAT ") + kVersionNumber +
                                  " reports on the board in " + how.cwd.current_directory();
-  return run_logged(console, streams, first_line, [&](std::string& last_line) {
+  return run_logged(console, streams, first_line, false, [&](std::string& last_line) {
     const int status = report_listomat(fs, how.cwd, console, how.cl.tail, request, &outcome);
     last_line = "LISTOMAT report ends: exit status " + std::to_string(status) + "; " +
                 std::to_string(outcome.findings) +

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "board/area_names.h"
+#include "board/listing_format.h"
 #include "board/stop.h"
 #include "board/titles.h"
 #include "io/ascii.h"
@@ -14,6 +15,7 @@
 #include "master/cdrom_case.h"
 #include "run/area_file.h"
 #include "run/areas_in_flight.h"
+#include "run/shared_directories.h"
 
 namespace listomat {
 
@@ -211,6 +213,13 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
     state.cut_short = std::make_unique<AreaListing>(std::move(a.listing));
     throw;
   }
+  // Lines ended in LF alone are one line to the board: said every night,
+  // since the night cannot sort them.
+  if (const std::size_t alone = line_feeds_alone(turn.listing)) {
+    state.console.warn("File Area:" + number_text(static_cast<double>(a.area().number)) + " " +
+                       state.channels.normalise(AreaNames(a.area().directory).listing) + ": " +
+                       line_feeds_alone_warning(alone, true));
+  }
   const bool as_prepared = turn.as_prepared && a.master_text;
   // The text made ahead may have been written at its place: the write is
   // over before anything is written after it. When the text came out
@@ -223,6 +232,18 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   const std::string text =
       as_prepared ? std::move(*a.master_text) : state.master->text_of(std::move(turn.listing));
   state.master->append_area(a.area(), text, written_ahead);
+}
+
+// Two re-sorted areas on one directory: the night goes on as ever, and
+// says what that does to the backup and to the master list.
+void warn_of_shared_directories(RunState& state) {
+  if (state.config.backup_policy == "NO") return;  // the backup stops the night
+  for (const SharedDirectory& shared :
+       areas_sharing_directories(state.channels, state.config, state.area_count)) {
+    state.console.warn("File Area:" + number_text(static_cast<double>(shared.area)) + " " +
+                       state.channels.normalise(shared.directory) + ": " +
+                       shared_directory_warning(shared) + ".");
+  }
 }
 
 }  // namespace
@@ -247,6 +268,7 @@ void start_up(RunState& state) {
   state.area_count = open_area_file(state.channels, state.config.data_directory);
   state.locks.push_back(take_lock(state.channels, area_file_path(state.config.data_directory)));
   check_master_list_is_its_own(state);
+  warn_of_shared_directories(state);
   state.resort->recover_interrupted_areas();
 }
 

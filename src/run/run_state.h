@@ -37,6 +37,8 @@ struct RunState {
   long areas_resorted = 0;
   long areas_copied = 0;  // CD-ROM areas (passed over when the copy is off)
   long areas_skipped = 0;
+  long entries_written = 0;  // entries in the new listings of the areas re-sorted
+  long lines_taken_in = 0;   // upload lines taken into them during the run
 
   std::unique_ptr<ProgressRecord> record;  // from start-up on
   std::unique_ptr<ListingResort> resort;   // once the configuration is read

@@ -329,7 +329,7 @@ Written log_of(const LogSettings& settings, const std::function<void(Console&)>&
 }
 
 // A night's lines as each kind of log writes them. A journal gets every
-// line whole, after its priority; a summary keeps the warnings and errors
+// line whole, after its priority, and no empty line; a summary keeps the warnings and errors
 // and the lines for a summary alone; a plain full log is as it ever was.
 TEST(LogDisplay, EachKindOfLogWritesTheLinesItKeeps) {
   const auto night = [](Console& con) {
@@ -360,7 +360,7 @@ TEST(LogDisplay, EachKindOfLogWritesTheLinesItKeeps) {
       "\nRestored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
       "LISTOMAT is not able to handle over 700 files!\nleft open\n";
   const std::string journal_err =
-      "<3>\n<4>Restored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
+      "<4>Restored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
       "<3>LISTOMAT is not able to handle over 700 files!\n<6>left open\n";
   const struct {
     const char* name;
@@ -386,7 +386,7 @@ TEST(LogDisplay, EachKindOfLogWritesTheLinesItKeeps) {
       {"summary, both streams on the journal", {true, true, true},
        "<4>Recovering File Area 1 from an interrupted run: C:\\A\\SFFILES.BBS is whole.\n"
        "<4>File Area: 2  took in 1 line uploaded during the run.\n",
-       "<3>The night ends in File Area 3.\n<3>\n"
+       "<3>The night ends in File Area 3.\n"
        "<4>Restored C:\\C\\SFFILES.BBS from C:\\C\\FILE_LST.OLD.\n"
        "<3>LISTOMAT is not able to handle over 700 files!\n"},
   };

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +123,14 @@ pid_t start_program(const test::TempDir& board, const Pty& pty, const char* term
   return failed == 0 ? pid : -1;
 }
 
+// What the program writes on the terminal until it ends; `status` is its
+// wait status.
+std::string output_until_exit(Pty& pty, pid_t pid, int& status) {
+  std::string out;
+  while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
+  return out + pty.read_some(0);
+}
+
 // The built program on a terminal of a given size, TERM and locale, with
 // input from /dev/null.
 TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
@@ -156,10 +165,8 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
     if (!pty.made()) GTEST_SKIP() << pty.why_not;
     const pid_t pid = start_program(board, pty, c.term, c.locale, Input::Nothing);
     ASSERT_GT(pid, 0);
-    std::string out;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
-    out += pty.read_some(0);
+    const std::string out = output_until_exit(pty, pid, status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
     const std::string err = board.read("err");
@@ -183,6 +190,34 @@ TEST(ProgramOnATerminal, TheDisplayFitsTheTerminalAndTheLocale) {
   }
 }
 
+// A night that ends normally on a terminal, the screen or plain lines: the
+// shell's screen gets the ending back, and below it what the log's last
+// line says, the counts and the time taken.
+TEST(ProgramOnATerminal, ANormalEndShowsTheCountsAndTheTime) {
+  for (const char* term : {"xterm", "dumb"}) {
+    SCOPED_TRACE(term);
+    test::TempDir board;
+    board.write("BBS/LISTOMAT.CFG", test::ConfigItems{}.text());
+    board.write("BBS/HEADER.TXT", "Header\r\n");
+    board.write("BBS/SFFAREA.DAT", test::area_record(5, "C:\\FILES\\") +
+                                       test::area_record(500, "C:\\SYSOP\\"));
+    board.write("FILES/SFFILES.BBS", test::crlf({"H1", "H2", "B", "A"}));
+    Pty pty(25, 80);
+    if (!pty.made()) GTEST_SKIP() << pty.why_not;
+    const pid_t pid = start_program(board, pty, term, "C.UTF-8", Input::Nothing);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    const std::string out = output_until_exit(pty, pid, status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << board.read("err");
+    const std::regex ending(
+        "WERE ALL DONE!\r\r?\nLISTOMAT ends: normal end, exit status 0; 2 areas: 1 re-sorted, "
+        "0 copied, 1 skipped; \\d+ entr(y|ies) written, \\d+ upload lines? taken in; "
+        "\\d+\\.\\d\\d s\r\n$");
+    EXPECT_TRUE(std::regex_search(out, ending)) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+  }
+}
+
 // A check of the board on a terminal that could show the screen: plain
 // lines, with no screen drawn and the terminal's modes left as they were.
 TEST(ProgramOnATerminal, ACheckPrintsPlainLines) {
@@ -193,15 +228,13 @@ TEST(ProgramOnATerminal, ACheckPrintsPlainLines) {
   const termios before = pty.modes();
   const pid_t pid = start_program(board, pty, "xterm", "C.UTF-8", Input::Terminal, {"--check"});
   ASSERT_GT(pid, 0);
-  std::string out;
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) out += pty.read_some(20);
-  out += pty.read_some(0);
+  const std::string out = output_until_exit(pty, pid, status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_EQ(out,
-            "File Area 1: C:\\NOWHERE\\SFFILES.BBS: Path not found (failure report, exit status "
-            "255)\r\n"
+            "File Area 1: Path not found: rename C:\\NOWHERE\\SFFILES.BBS to "
+            "C:\\NOWHERE\\FILE_LST.OLD (failure report, exit status 255)\r\n"
             "Check: 1 area (1 to re-sort, 0 to copy, 0 to skip), 1 problem, no warnings: the night "
             "would end with exit status 255, the failure report.\r\n");
   EXPECT_EQ(board.read("err"), "");

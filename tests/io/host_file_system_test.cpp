@@ -420,6 +420,50 @@ TEST_F(HostFileSystemTest, FailuresReadAsDosFailures) {
   EXPECT_FALSE(fs->exists("C:\\FILES\\NONE"));
 }
 
+std::string reason_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DosError& e) {
+    return e.reason();
+  }
+  return "no failure";
+}
+
+// A failure the host gave says why and where on the host: the reason in
+// words and the host path; a name that reaches no file says what it
+// reaches; two host names of one DOS name are both named.
+TEST_F(HostFileSystemTest, FailuresGiveTheHostsReasonAndPath) {
+  fsys::create_directories(c("FILES/SUB"));
+  put_host(c("TWO/sffiles.bbs"), "x");
+  put_host(c("TWO/SFFILES.BBS"), "y");
+  const struct {
+    const char* name;
+    std::function<void()> action;
+    std::string reason;
+  } cases[] = {
+      {"a directory opened", [&] { fs->open("C:\\FILES\\SUB", OpenMode::Read); },
+       "a directory, not a file: " + c("FILES/SUB")},
+      {"a directory refused by what its name reaches",
+       [&] { throw not_a_regular_file(fs->stat("C:\\FILES\\SUB")); },
+       "a directory, not a file: " + c("FILES/SUB")},
+      {"a file refused writing", [&] { throw may_not_write(fs->stat("C:\\FILES\\SFFILES.BBS")); },
+       "permission denied: " + c("FILES/SFFILES.BBS")},
+      {"a directory removed", [&] { fs->remove("C:\\FILES\\SUB"); },
+       "is a directory: " + c("FILES/SUB")},
+      {"two host names", [&] { fs->stat("C:\\TWO\\SFFILES.BBS"); },
+       "SFFILES.BBS and sffiles.bbs in " + c("TWO")},
+      {"a rename onto a directory that holds something",
+       [&] {
+         put_host(c("FILES/FULL/X"), "x");
+         fs->rename("C:\\FILES\\SUB", "C:\\FILES\\FULL", Replace::Yes);
+       },
+       "directory not empty: " + c("FILES/SUB") + " to " + c("FILES/FULL")},
+      {"a missing file: the board's own failure, no host reason",
+       [&] { fs->open("C:\\FILES\\NONE.BBS", OpenMode::Read); }, ""},
+  };
+  for (const auto& k : cases) EXPECT_EQ(reason_of(k.action), k.reason) << k.name;
+}
+
 // A name met under a host spelling of its own keeps that spelling while it
 // is away (a listing moved aside comes back under it), as long as the run
 // still remembers it: what it remembers is bounded, so once many other names
@@ -476,9 +520,16 @@ TEST_F(HostFileSystemTest, ReadOnlyPlacesRefuseWritingButRecordsStillRead) {
   EXPECT_EQ(failure_of([&] { write(*r, "x"); }), DosFailure::AccessError);
   r->close();
 
+  ::chmod(c("FILES/SFFILES.BBS").c_str(), 0);
+  EXPECT_EQ(reason_of([&] { fs->open("C:\\FILES\\SFFILES.BBS", OpenMode::Read); }),
+            "permission denied: " + c("FILES/SFFILES.BBS"));
+  ::chmod(c("FILES/SFFILES.BBS").c_str(), 0444);
+
   ::chmod(c("FILES").c_str(), 0555);
   EXPECT_EQ(failure_of([&] { fs->open("C:\\FILES\\NEW.TXT", OpenMode::Create); }),
             DosFailure::AccessError);
+  EXPECT_EQ(reason_of([&] { fs->open("C:\\FILES\\NEW.TXT", OpenMode::Create); }),
+            "permission denied: " + c("FILES/NEW.TXT"));
   EXPECT_EQ(failure_of([&] { fs->remove("C:\\FILES\\SFFILES.BBS"); }), DosFailure::AccessError);
   ::chmod(c("FILES").c_str(), 0755);
 }

@@ -23,10 +23,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/board_arguments.sh"
 read_board_arguments full-disk "$@"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "full-disk: skipped: mounting a small tmpfs needs root, and this runs as $(id -un)"
-  exit 77
-fi
+skip_unless_root full-disk
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/listomat-disk-XXXXXX")
 mounts=()
@@ -50,9 +47,7 @@ disk_d=$work/d
 
 # The board before any run, with its area file, and after a clean run.
 original=$work/original
-mkdir "$original"
-cp -R "$board_source/." "$original/"
-"$areas_tool" "$original/BBS/AREAS.TXT" "$original/BBS/SFFAREA.DAT" >/dev/null
+copy_original_board "$original"
 # The same board with its master list (configuration line 11) on drive D:.
 original_d=$work/original-d
 mkdir "$original_d"

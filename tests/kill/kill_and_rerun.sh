@@ -41,9 +41,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The board as it is before any run, with its area file.
 original=$work/original
-mkdir "$original"
-cp -R "$board_source/." "$original/"
-"$areas_tool" "$original/BBS/AREAS.TXT" "$original/BBS/SFFAREA.DAT" >/dev/null
+copy_original_board "$original"
 
 board=$work/board
 fresh_board() {

@@ -21,6 +21,7 @@
 
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/room_limited_file_system.h"
 
 namespace listomat::test {
 namespace {
@@ -66,6 +67,22 @@ void cdrom_area_2(MemoryBoard& b) {
 
 std::optional<Room> much_room(const std::string&) { return Room{1ull << 40, 1}; }
 
+// The check's first problem, where it is a failure of a file operation,
+// as the night's line of it reads: the text between the area and the
+// ending ("File not found: rename C:\\A\\SFFILES.BBS to ..."); else empty.
+std::string failure_words(const std::string& errors) {
+  std::string line = errors.substr(0, errors.find('\n'));
+  if (line.rfind("File Area ", 0) == 0) line.erase(0, line.find(": ") + 2);
+  const std::size_t ending = line.rfind(" (");
+  if (ending == std::string::npos) return {};
+  line.erase(ending);
+  for (int f = 0; f <= static_cast<int>(DosFailure::Interrupted); ++f) {
+    const std::string message(failure_message(static_cast<DosFailure>(f)));
+    if (line.rfind(message + ": ", 0) == 0) return line;
+  }
+  return {};
+}
+
 struct Case {
   const char* name;
   std::function<void(MemoryBoard&)> make;
@@ -95,22 +112,27 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"missing listing", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.remove(kB + "SFFILES.BBS");
-       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: File not found (failure report, exit status 255)"}, {}},
+       }, 255, {"File Area 2: File not found: rename C:\\FILES\\B\\SFFILES.BBS to "
+        "C:\\FILES\\B\\FILE_LST.OLD (failure report, exit status 255)"}, {}},
       {"missing area directory", [](MemoryBoard& b) { b.add_area(0, kA); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Path not found (failure report, exit status 255)"}, {}},
+       255, {"File Area 1: Path not found: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (failure report, exit status 255)"}, {}},
       {"a listing that is a directory", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.remove(kA + "SFFILES.BBS");
          b.fs.add_directory(kA + "SFFILES.BBS");
-       }, 255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+       }, 255, {"File Area 1: Path/File access error: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (failure report"}, {}},
       {"a listing that may not be written", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.set_read_only(kB + "SFFILES.BBS");
-       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+       }, 255, {"File Area 2: Path/File access error: open C:\\FILES\\B\\SFFILES.BBS for writing "
+        "(failure report"}, {}},
       {"an area directory that may not be written", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.set_read_only("C:\\FILES\\B");
-       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path/File access error (failure report"}, {}},
+       }, 255, {"File Area 2: Path/File access error: open C:\\FILES\\B\\SFFILES.BBS for writing "
+        "(failure report"}, {}},
       {"700 entries", [](MemoryBoard& b) { b.add_area(0, kA, entries(700, 12)); },
        6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 "
            "files! (too-many-files stop, exit status 6)"}, {}},
@@ -119,25 +141,34 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
        6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 files!"}, {}},
       {"data after a Ctrl-Z",
        [](MemoryBoard& b) { b.add_area(0, kA, kGood + "\x1a" + "HIDDEN.ZIP\r\n"); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Data follows a Ctrl-Z (failure report"}, {}},
+       255, {"File Area 1: Data follows a Ctrl-Z: read C:\\FILES\\A\\SFFILES.BBS (failure report"}, {}},
       {"a line too long", [](MemoryBoard& b) { b.add_area(0, kA, entries(1, 40000)); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Line longer than 32766 characters"}, {}},
+       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\SFFILES.BBS"}, {}},
       {"an entry too long", [](MemoryBoard& b) {
          b.add_area(0, kA, crlf({"H1", "H2", "A.ZIP", M + std::string(20000, 'a'),
                                  M + std::string(20000, 'b')}));
-       }, 255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Entry longer than 32766 characters"}, {}},
+       }, 255, {"File Area 1: Entry longer than 32766 characters: joining continuation lines in "
+        "C:\\FILES\\A\\SFFILES.BBS"}, {}},
       {"lines that end in LF alone", [](MemoryBoard& b) { b.add_area(0, kA, entries(131, 40, "\n")); },
        0, {}, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 131 lines end in LF alone: "
                "the board and LISTOMAT end a line at CR LF only"}},
       {"lines that end in LF alone, too many for one line",
        [](MemoryBoard& b) { b.add_area(0, kA, entries(1000, 40, "\n")); },
-       255, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: Line longer than 32766 characters"},
+       255, {"File Area 1: Line longer than 32766 characters: read C:\\FILES\\A\\SFFILES.BBS"},
        {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 1000 lines end in LF alone"}},
       {"a backup under the policy NO", [](MemoryBoard& b) {
          two_areas(b);
          b.config.backup_policy = "NO";
        }, 3, {"File Area 1: C:\\FILES\\A\\FILE_LST.OLD: FILE_LST.OLD exists, and the backup "
               "policy (item 12) is NO (backup-exists stop, exit status 3)"}, {}},
+      {"two areas in one directory", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         b.add_area(0, kB, kGood);
+         b.add_area(0, "c:\\files\\a\\", nullptr);
+       }, 0, {}, {"File Area 3: C:\\FILES\\A: warning: areas 1 and 3 are one directory: the night "
+                  "sorts its listing for each, area 3 makes FILE_LST.OLD anew of the listing area 1 "
+                  "sorted, so no backup keeps the listing from before the night, and the master "
+                  "list holds the area's entries twice"}},
       {"two areas in one directory under the policy NO", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          b.add_area(0, kA, kGood);
@@ -146,17 +177,19 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"master header missing", [](MemoryBoard& b) {
          two_areas(b);
          b.config.master_header = "C:\\BBS\\NOHEAD.TXT";
-       }, 4, {"C:\\BBS\\NOHEAD.TXT: File not found (missing-information stop, exit status 4)"}, {}},
+       }, 4, {"File not found: open C:\\BBS\\NOHEAD.TXT for reading (missing-information stop, exit "
+        "status 4)"}, {}},
       {"master list in a missing directory", [](MemoryBoard& b) {
          two_areas(b);
          b.config.master_list = "C:\\NOWHERE\\ALLFILES.TXT";
-       }, 4, {"C:\\NOWHERE\\ALLFILES.TXT: Path not found (missing-information stop"}, {}},
+       }, 4, {"Path not found: name a file beside C:\\NOWHERE\\ALLFILES.TXT (missing-information stop"}, {}},
       {"master list in a directory that may not be written", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.add_directory("C:\\LISTS");
          b.fs.set_read_only("C:\\LISTS");
          b.config.master_list = "C:\\LISTS\\ALLFILES.TXT";
-       }, 4, {"C:\\LISTS\\ALLFILES.TXT: Path/File access error (missing-information stop"}, {}},
+       }, 4, {"Path/File access error: open C:\\LISTS\\ALLFILES.TXT for writing (missing-information "
+        "stop"}, {}},
       {"master list that is an area's listing", [](MemoryBoard& b) {
          two_areas(b);
          b.config.master_list = kB + "SFFILES.BBS";
@@ -165,22 +198,24 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"a chunk file that is a directory", [](MemoryBoard& b) {
          b.add_area(0, kA, entries(699, 100));
          b.fs.add_directory("C:\\BBS\\LISTOMA2.TMP");
-       }, 255, {"C:\\BBS\\LISTOMA2.TMP: Path/File access error (failure report"}, {}},
+       }, 255, {"Path/File access error: open C:\\BBS\\LISTOMA2.TMP for writing (failure report"}, {}},
       {"missing CD-ROM listing", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          cdrom_area_2(b);
          b.fs.add_directory("D:\\LISTS");
-       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: File not found (CD-ROM-listing stop, exit status 7)"}, {}},
+       }, 7, {"File Area 2: File not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing "
+        "stop, exit status 7)"}, {}},
       {"CD-ROM not there", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          cdrom_area_2(b);
-       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: Path not found (CD-ROM-listing stop, exit status 7)"}, {}},
+       }, 7, {"File Area 2: Path not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing "
+        "stop, exit status 7)"}, {}},
       {"a CD-ROM listing with a line too long", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
          cdrom_area_2(b);
          b.fs.add_directory("D:\\LISTS");
          b.fs.put("D:\\LISTS\\SFFILES.2", entries(1, 40000));
-       }, 7, {"File Area 2: D:\\LISTS\\SFFILES.2: Line longer than 32766 characters (CD-ROM-listing "
+       }, 7, {"File Area 2: Line longer than 32766 characters: read D:\\LISTS\\SFFILES.2 (CD-ROM-listing "
               "stop, exit status 7)"}, {}},
       {"a CD-ROM listing whose lines end in LF alone", [](MemoryBoard& b) {
          b.add_area(0, kA, kGood);
@@ -189,14 +224,21 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.fs.put("D:\\LISTS\\SFFILES.2", entries(3, 40, "\n"));
        }, 0, {}, {"File Area 2: D:\\LISTS\\SFFILES.2: warning: 3 lines end in LF alone: the board "
                   "and LISTOMAT end a line at CR LF only, so these lines run together (write it "
-                  "with CR LF)"}},
+                  "with CR LF; unix2dos converts it in place)"}},
       {"too many entries before a missing CD-ROM listing", [](MemoryBoard& b) {
          b.add_area(0, kA, entries(700, 12));
          cdrom_area_2(b);
        }, 6, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: LISTOMAT is not able to handle over 700 files!",
-              "File Area 2: D:\\LISTS\\SFFILES.2: Path not found (CD-ROM-listing stop"}, {}},
+              "File Area 2: Path not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing stop"}, {}},
       {"base directory locked", two_areas, 75,
        {"C:\\BBS: Locked by another run (another run holds the board, exit status 75)"}, {},
+       "listomat.cfg", "C:\\BBS"},
+      {"a night running: the board locked, its areas in flight in the record",
+       [](MemoryBoard& b) {
+         two_areas(b);
+         b.fs.remove(kA + "SFFILES.BBS");
+         b.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"1", kA}));
+       }, 75, {"C:\\BBS: Locked by another run (another run holds the board, exit status 75)"}, {},
        "listomat.cfg", "C:\\BBS"},
       {"area file locked", two_areas, 75,
        {"C:\\BBS\\SFFAREA.DAT: Locked by another run (another run holds the board, exit status 75)"},
@@ -209,11 +251,25 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
       {"a configuration cut short", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.put("C:\\BBS\\SHORT.CFG", crlf({"one", "two", "3"}));
-       }, 255, {"C:\\BBS\\SHORT.CFG: Input past end of file (failure report"}, {}, "short.cfg"},
+       }, 255, {"Input past end of file: configuration item 4 of C:\\BBS\\SHORT.CFG (failure report"}, {}, "short.cfg"},
       {"missing area file", [](MemoryBoard& b) {
          two_areas(b);
          b.config.data_directory = "C:\\DATA\\";
        }, 66, {"C:\\DATA\\SFFAREA.DAT: The area file is missing (no-area-file stop, exit status 66)"}, {}},
+      {"a data directory without its backslash", [](MemoryBoard& b) {
+         two_areas(b);
+         b.config.data_directory = "C:\\BBS";
+       }, 66, {"C:\\BBSSFFAR.DAT: The area file is missing (configuration item 4, the data "
+               "directory C:\\BBS, ends without a backslash) (no-area-file stop, exit status 66)"}, {}},
+      {"a CD-ROM listing directory without its backslash", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         cdrom_area_2(b);
+         b.config.cdrom_directory = "D:\\LISTS";
+         b.fs.add_directory("D:\\LISTS");
+         b.fs.put("D:\\LISTS\\SFFILES.2", kGood);
+       }, 7, {"File Area 2: File not found: open D:\\LISTSSFF.2 for reading (configuration item 8, "
+              "the CD-ROM listing directory D:\\LISTS, ends without a backslash) (CD-ROM-listing "
+              "stop, exit status 7)"}, {}},
       {"an interrupted run's area, its listing in the backup", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.remove(kA + "SFFILES.BBS");
@@ -239,7 +295,8 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
     EXPECT_TRUE(appear_in_order(check.errors, c.problems)) << c.name;
     EXPECT_TRUE(appear_in_order(check.warnings, c.warnings)) << c.name;
     const std::string verdict =
-        c.status != 0        ? "the night would end with exit status " + std::to_string(c.status)
+        c.status == 75 ? "the night would end with exit status 75: another run holds the board."
+        : c.status != 0 ? "the night would end with exit status " + std::to_string(c.status)
         : c.warnings.empty() ? "the night would run clean."
                              : "nothing would stop the night (exit status 0), but mind the warning";
     const std::string summary = counted(static_cast<long>(c.problems.size()), "problem") + ", " +
@@ -248,58 +305,159 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
     EXPECT_NE(check.log.find(summary), std::string::npos) << c.name << "\n" << check.log;
     const RunResult night = run_in_memory(board.fs, "\\BBS", c.tail, board.options);
     EXPECT_EQ(night.status, check.status) << c.name << ": the night\n" << night.log;
+    // A failure the check names is said in the night's own words. (Of a
+    // directory under a chunk file's name, which the night removes, the
+    // memory file system says "File not found" where the host, and the
+    // check, say "Path/File access error".)
+    const std::string words = failure_words(check.errors);
+    if (!words.empty() && std::string(c.name) != "a chunk file that is a directory") {
+      EXPECT_NE(night.errors.find(words + "\n"), std::string::npos)
+          << c.name << ": the check says\n" << words << "\nthe night\n" << night.errors;
+    }
   }
 }
 
-// Where a file system has less room than the night takes there, the check
-// says so: each new listing beside its listing (of those beside last
-// night's backup, only the areas in flight at once) and the whole master
-// list, as large as the night makes it. A is on a later night, B on its
-// first; every directory but B's lies on file system 1.
-TEST(BoardCheck, TooLittleRoomIsAWarningThatNamesWhatTheNightTakes) {
+// Where the night finds no room, the check says so, in the night's order,
+// naming the file that finds none and the shortfall, and ends as the night
+// ends: each board is checked and run on a disk of every size from far too
+// small to roomy, one area at a time as a night without areas prepared
+// ahead works. The night needs the room of the in-progress record, each new
+// listing (last night's backup given back by the move before it), the chunk
+// files of a listing sorted in two, and the master list as it grows.
+TEST(BoardCheck, WhereTheNightFindsNoRoomTheCheckEndsAsTheNight) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryBoard&)> make;
+  } boards[] = {
+      {"a first night of two areas", [](MemoryBoard& b) {
+         b.add_area(0, kA, entries(40, 60));
+         b.add_area(0, kB, entries(30, 70));
+       }},
+      {"a later night", [](MemoryBoard& b) {
+         two_areas(b);
+         b.add_area(0, "C:\\FILES\\C\\", entries(50, 50));
+         b.fs.put("C:\\FILES\\C\\FILE_LST.OLD", entries(50, 50));
+       }},
+      {"an area sorted in two chunks", [](MemoryBoard& b) {
+         b.add_area(0, kA, kGood);
+         b.add_area(0, kB, entries(699, 100));
+       }},
+      {"a CD-ROM area first", [](MemoryBoard& b) {
+         b.config.first_cdrom = b.config.last_cdrom = "1";
+         b.config.cdrom_directory = "D:\\LISTS\\";
+         b.records += area_record(0, "D:\\DISC\\");
+         b.fs.add_directory("D:\\LISTS");
+         b.fs.put("D:\\LISTS\\SFFILES.1", entries(60, 50));
+         b.add_area(0, kB, entries(30, 70));
+       }},
+  };
+  for (const auto& board_case : boards) {
+    MemoryBoard board;
+    board_case.make(board);
+    board.prepare();
+    const auto before = files_of(board.fs);
+    const std::uint64_t used = RoomLimitedFileSystem(board.fs, 0).used();
+    const auto night_on = [&](std::uint64_t room) {
+      const auto copy = board.fs.clone();
+      RoomLimitedFileSystem disk(*copy, used + room);
+      return run_in_memory(disk, "\\BBS", "listomat.cfg", sequential());
+    };
+    const auto check_on = [&](std::uint64_t room) {
+      CheckHost host;
+      host.room = [room](const std::string&) { return std::optional<Room>(Room{room, 1, 1}); };
+      return check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+    };
+    // The least room the night ends normally in.
+    std::uint64_t low = 0, high = 1 << 22;
+    ASSERT_EQ(night_on(high).status, 0) << board_case.name;
+    while (low + 1 < high) {
+      const std::uint64_t mid = (low + high) / 2;
+      (night_on(mid).status == 0 ? high : low) = mid;
+    }
+    std::vector<std::uint64_t> rooms{0, high - 1, high, high + 1};
+    for (std::uint64_t room = 512; room < high + 4096; room += high / 23 + 1) rooms.push_back(room);
+    for (const std::uint64_t room : rooms) {
+      const RunResult check = check_on(room);
+      const RunResult night = night_on(room);
+      EXPECT_EQ(check.status, night.status)
+          << board_case.name << ", " << room << " bytes free\ncheck:\n" << check.log
+          << "night:\n" << night.log;
+      if (check.status != 0) {
+        EXPECT_NE(check.errors.find(": Disk full: the night has written "), std::string::npos)
+            << board_case.name << ", " << room << " bytes free\n" << check.errors;
+      }
+    }
+    EXPECT_EQ(files_of(board.fs), before) << board_case.name << ": the check changed the board";
+  }
+}
+
+// The problem names the file that finds no room, the shortfall and the
+// night's ending: here the second area's new listing, beside the record and
+// the first area's new listing (the master list still waits in its buffer).
+TEST(BoardCheck, TooLittleRoomNamesTheFileAndTheShortfall) {
+  MemoryBoard board;
+  board.add_area(0, kA, kGood);
+  board.add_area(0, kB, kGood);
+  board.prepare();
+  const std::uint64_t listing = kGood.size() - 2;  // a continuation line joins its entry
+  const std::uint64_t needed = 2 * 2048 + 2 * listing;
+  CheckHost host;
+  host.room = [&](const std::string&) { return std::optional<Room>(Room{needed - 10, 1, 1}); };
+  const RunResult check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+  EXPECT_EQ(check.status, 255) << check.log;
+  EXPECT_NE(check.errors.find("File Area 2: C:\\FILES\\B\\SFFILES.BBS: Disk full: the night has "
+                              "written " + std::to_string(needed) +
+                              " bytes on its file system by then, 10 more than the " +
+                              std::to_string(needed - 10) +
+                              " free (the in-progress record, 2 new listings, the master list) (failure "
+                              "report, exit "
+                              "status 255)\n"),
+            std::string::npos)
+      << check.errors;
+  // Each file takes whole blocks: the record, the two new listings and the
+  // master list one each, the last closed at the end.
+  host.room = [&](const std::string&) { return std::optional<Room>(Room{3 * 4096, 1, 4096}); };
+  const RunResult blocks = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+  EXPECT_NE(blocks.errors.find("C:\\BBS\\ALLFILES.TXT: Disk full: the night has written 16384 "
+                               "bytes on its file system by then, 4096 more than the 12288 free "
+                               "(the in-progress record, 2 new listings, the master list) "
+                               "(merge-failed stop, exit status 5)\n"),
+            std::string::npos)
+      << blocks.errors;
+}
+
+// With areas in flight the night may need more than one area at a time
+// does, the new listings of the areas prepared ahead waiting together (of
+// those beside last night's backups, the largest that may be in flight at
+// once): room for the night one area at a time but not for that is a
+// warning, which names what the night takes there.
+TEST(BoardCheck, RoomForOneAreaAtATimeButNotForTheAreasInFlightIsAWarning) {
   MemoryBoard board;
   two_areas(board);
   board.add_area(0, "C:\\FILES\\C\\", kGood);
   board.fs.put("C:\\FILES\\C\\FILE_LST.OLD", kGood);
   board.prepare();
-  const auto night = board.fs.clone();
-  ASSERT_EQ(run_in_memory(*night, "\\BBS", "listomat.cfg").status, 0);
-  const std::uint64_t master = night->get("C:\\BBS\\ALLFILES.TXT").size();
-  const std::uint64_t listing = kGood.size();
-  const struct {
-    const char* name;
-    std::uint64_t free;
-    int in_flight;
-    bool apart;  // B's directory on a file system of its own
-    std::string warnings;
-  } cases[] = {
-      {"one area in flight", master + 2 * listing - 1, 1, false,
-       "C:\\FILES\\A: warning: " + std::to_string(master + 2 * listing - 1) +
-           " bytes free, less than the " + std::to_string(master + 2 * listing) +
-           " bytes the night writes on its file system (3 new listings, the master list)\n"},
-      {"room for exactly that", master + 2 * listing, 1, false, ""},
-      {"two areas in flight", master + 2 * listing, 2, false,
-       "C:\\FILES\\A: warning: " + std::to_string(master + 2 * listing) +
-           " bytes free, less than the " + std::to_string(master + 3 * listing) +
-           " bytes the night writes on its file system (3 new listings, the master list)\n"},
-      {"B apart", listing - 1, 1, true,
-       "C:\\FILES\\A: warning: " + std::to_string(listing - 1) + " bytes free, less than the " +
-           std::to_string(master + listing) +
-           " bytes the night writes on its file system (2 new listings, the master list)\n"
-           "C:\\FILES\\B: warning: " + std::to_string(listing - 1) + " bytes free, less than the " +
-           std::to_string(listing) + " bytes the night writes on its file system (1 new listing)\n"},
-  };
-  for (const auto& c : cases) {
-    CheckHost host;
-    host.room = [&c](const std::string& directory) {
-      return std::optional<Room>(Room{c.free, c.apart && directory == "C:\\FILES\\B" ? 2u : 1u});
-    };
-    host.areas_in_flight = c.in_flight;
-    const RunResult check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
-    EXPECT_EQ(check.status, 0) << c.name << "\n" << check.log;
-    const std::size_t summary = check.warnings.find("Check: ");
-    EXPECT_EQ(check.warnings.substr(0, summary), c.warnings) << c.name;
+  CheckHost host;
+  host.areas_in_flight = 3;
+  std::uint64_t room = 0;
+  RunResult check;
+  for (; room < (1u << 20); ++room) {
+    host.room = [&](const std::string&) { return std::optional<Room>(Room{room, 1, 1}); };
+    check = check_in_memory(board.fs, "\\BBS", "listomat.cfg", host);
+    if (check.status == 0) break;
   }
+  EXPECT_NE(check.warnings.find("C:\\BBS: warning: " + std::to_string(room) +
+                                " bytes free, less than the "),
+            std::string::npos)
+      << check.warnings;
+  EXPECT_NE(check.warnings.find(" bytes the night may write on its file system with 3 areas in "
+                                "flight (the in-progress record, 3 new listings, the master list)\n"),
+            std::string::npos)
+      << check.warnings;
+  host.areas_in_flight = 1;
+  EXPECT_EQ(check_in_memory(board.fs, "\\BBS", "listomat.cfg", host).warnings.find("bytes free"),
+            std::string::npos)
+      << "one area at a time, it fits";
 }
 
 // A file operation of the check that fails, whichever it is and every time
@@ -339,6 +497,30 @@ TEST(BoardCheck, AnyOperationThatFailsIsAProblemAndChangesNothing) {
   }
 }
 
+// A listing the host will not let the run read (nor write, as mode 000
+// leaves it) is one problem, said as the night says it: the night opens
+// the listing to read it first, and goes no further.
+TEST(BoardCheck, AnUnreadableListingIsOneProblemInTheNightsWords) {
+  MemoryBoard board;
+  two_areas(board);
+  board.fs.set_read_only(kB + "SFFILES.BBS");
+  board.prepare();
+  FaultyFileSystem unreadable(board.fs);
+  unreadable.set_hook([](long, const std::string& what) {
+    if (what == "open C:\\FILES\\B\\SFFILES.BBS read") throw DosError(DosFailure::AccessError);
+  });
+  const RunResult check = check_in_memory(unreadable, "\\BBS", "listomat.cfg");
+  EXPECT_EQ(check.status, 255);
+  EXPECT_EQ(check.errors.substr(0, check.errors.find("Check: ")),
+            "File Area 2: Path/File access error: open C:\\FILES\\B\\SFFILES.BBS for reading "
+            "(failure report, exit status 255)\n");
+  const RunResult night = run_in_memory(unreadable, "\\BBS", "listomat.cfg");
+  EXPECT_NE(night.errors.find("\nPath/File access error: open C:\\FILES\\B\\SFFILES.BBS for "
+                              "reading\n"),
+            std::string::npos)
+      << night.errors;
+}
+
 // --- The built program on boards in host directories ---------------------
 
 // A board of a re-sorted area 1 and a CD-ROM area 2 whose listing lies on
@@ -358,11 +540,20 @@ TEST(BoardCheckProgram, TheCheckEndsAsTheNightWouldAndChangesNothing) {
         "LISTOMAT check ends: exit status 0; 0 problems, 0 warnings; "}},
       {"two host names of the listing",
        [](const TempDir& d) { d.write("FILES/A/sffiles.bbs", kGood); }, true, 255,
-       {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: File has several host names (failure report, "
+       {"File Area 1: File has several host names: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (SFFILES.BBS and sffiles.bbs in ", "/FILES/A) (failure report, "
         "exit status 255)\n"}},
+      {"a directory where the listing should be", [](const TempDir& d) {
+         std::filesystem::remove(d.path() + "/FILES/A/SFFILES.BBS");
+         std::filesystem::create_directories(d.path() + "/FILES/A/SFFILES.BBS");
+       }, true, 255,
+       {"File Area 1: Path/File access error: rename C:\\FILES\\A\\SFFILES.BBS to "
+        "C:\\FILES\\A\\FILE_LST.OLD (a directory, not a file: ", "/FILES/A/SFFILES.BBS) (failure "
+        "report, exit status 255)\n"}},
       {"the CD-ROM not mounted", [](const TempDir&) {}, false, 7,
        {"D:\\: warning: the drive's directory ", " is not there: the night finds no file on it\n",
-        "File Area 2: D:\\LISTS\\SFFILES.2: ", " (CD-ROM-listing stop, exit status 7)\n",
+        "File Area 2: Path not found: open D:\\LISTS\\SFFILES.2 for reading (CD-ROM-listing stop, "
+        "exit status 7)\n",
         "the night would end with exit status 7, the CD-ROM-listing stop.\n",
         "LISTOMAT check ends: exit status 7; 1 problem, 1 warning; "}},
   };
@@ -391,6 +582,19 @@ TEST(BoardCheckProgram, TheCheckEndsAsTheNightWouldAndChangesNothing) {
     EXPECT_EQ(check.err, "") << c.name;
     const ProcessResult night = run_binary(args, board.path() + "/BBS");
     EXPECT_EQ(night.status, check.status) << c.name << ": the night\n" << night.out << night.err;
+    // The check's line is the night's, the host's reason with it.
+    std::string problems;
+    for (std::size_t at = 0, end; (end = check.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = check.out.substr(at, end - at);
+      if (line.rfind("File Area ", 0) == 0 && line.find(": warning: ") == std::string::npos) {
+        problems += line + "\n";
+      }
+    }
+    const std::string words = failure_words(problems);
+    if (!words.empty()) {
+      EXPECT_NE(("\n" + night.err).find("\n" + words + "\n"), std::string::npos)
+          << c.name << ": the check says\n" << words << "\nthe night\n" << night.err;
+    }
     // A night that meets the CD-ROM-listing stop has sorted the area before it.
     EXPECT_EQ(board.exists("FILES/A/FILE_LST.OLD"), c.status == 0 || c.status == 7) << c.name;
   }
@@ -446,8 +650,8 @@ TEST(BoardCheckProgram, ASummaryLogKeepsTheProblemsAndWarnings) {
   EXPECT_NE(lines[0].find(" LISTOMAT 2.0 checks the board in C:\\BBS"), std::string::npos);
   EXPECT_EQ(lines[1].rfind("File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: 3 lines end in LF alone", 0),
             0u);
-  EXPECT_EQ(lines[2], "File Area 2: C:\\FILES\\B\\SFFILES.BBS: Path not found (failure report, "
-                      "exit status 255)");
+  EXPECT_EQ(lines[2], "File Area 2: Path not found: rename C:\\FILES\\B\\SFFILES.BBS to "
+                      "C:\\FILES\\B\\FILE_LST.OLD (failure report, exit status 255)");
   EXPECT_EQ(lines[3].rfind("Check: 2 areas", 0), 0u);
   EXPECT_NE(lines[4].find(" LISTOMAT check ends: exit status 255; 1 problem, 1 warning; "),
             std::string::npos);

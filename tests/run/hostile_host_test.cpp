@@ -626,11 +626,16 @@ TEST(HostileHost, HelpOrVersionThatCannotBeWrittenEndsWithOne) {
 
 // --- What the log keeps --------------------------------------------------
 
-// The stamps and the time a night took, which differ from run to run.
+// The stamps and the time a night took, which differ from run to run; and
+// the entries and upload lines of the last line, which the ending line's
+// own test reads.
 std::string without_times(const std::string& log) {
   static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
   static const std::regex took(R"(; \d+\.\d\d s\n)");
-  return std::regex_replace(std::regex_replace(log, stamp, "STAMP "), took, "; T s\n");
+  static const std::regex counts(R"(; \d+ entr(y|ies) written, \d+ upload lines? taken in;)");
+  return std::regex_replace(
+      std::regex_replace(std::regex_replace(log, stamp, "STAMP "), took, "; T s\n"), counts,
+      "; E;");
 }
 
 // A night with a recovery, an upload and a stop: area 1 was left by a run
@@ -671,7 +676,7 @@ TEST(HostileHost, ANightsLogKeepsItsWarningsAndErrorsWhateverItsKind) {
   const std::string begins = "LISTOMAT 2.0 begins in C:\\BBS\n";
   const std::string ends =
       "LISTOMAT ends: too-many-files stop, exit status 6; 3 areas: 2 re-sorted, 0 copied, "
-      "0 skipped; T s\n";
+      "0 skipped; E; T s\n";
   const std::string area_1 =
       "Renaming C:\\FILES\\A\\SFFILES.BBS to C:\\FILES\\A\\FILE_LST.OLD.\n"
       "Reading File Area 1 listing.\nFile Area: 1  SORTING!\nFile Area: 1  SORTING DONE!\n"
@@ -767,9 +772,9 @@ TEST(HostileHost, EveryLineOnTheJournalCarriesItsPriority) {
       {"a missing configuration", {"missing.cfg"}, 66,
        "<6>LISTOMAT 2.0 begins in C:\\BBS\n"
        "<3>The configuration file C:\\BBS\\MISSING.CFG is missing.\n"
-       "<3>Missing Configuration file!\n<3>\n<3>Please read LISTOMAT.DOC!\n"
+       "<3>Missing Configuration file!\n<3>Please read LISTOMAT.DOC!\n"
        "<3>LISTOMAT ends: missing-configuration stop, exit status 66; 0 areas: 0 re-sorted, "
-       "0 copied, 0 skipped; T s\n"},
+       "0 copied, 0 skipped; E; T s\n"},
   };
   for (const auto& c : cases) {
     Board board;

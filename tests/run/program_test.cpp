@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <regex>
 
 #include "board/exit_status.h"
@@ -170,9 +171,21 @@ TEST(Program, CurrentDirectoryOutsideEveryDriveOrNotAnEightThreeName) {
   board.write("LISTOMAT.CFG", ConfigItems{}.text());
   board.write("BBS/HEADER.TXT", "");
   board.write("BBS/SFFAREA.DAT", "");
+  const TempDir outside;
   r = run_binary({"-d", "D=" + elsewhere.path(), "-d", "C=" + board.path(), "listomat.cfg"},
-                 TempDir().path());
+                 outside.path());
   EXPECT_EQ(r.status, 0) << r.err;
+  // Without a configuration there, the stop says where the run looked, and why.
+  std::filesystem::remove(board.path() + "/LISTOMAT.CFG");
+  r = run_binary({"-d", "D=" + elsewhere.path(), "-d", "C=" + board.path(), "listomat.cfg"},
+                 outside.path());
+  EXPECT_EQ(r.status, 66);
+  EXPECT_NE(r.err.find("The configuration file C:\\LISTOMAT.CFG is missing. The current "
+                       "directory " + outside.path() + " lies outside every drive (C: = " +
+                       board.path() + ", D: = " + elsewhere.path() +
+                       "), so the run looks in C:\\, the root of drive C:.\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
@@ -192,7 +205,8 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   const std::regex first(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT 2\.0 begins in C:\\BBS\n)");
   const std::regex last(
       R"(\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT ends: normal end, exit status 0; )"
-      R"(2 areas: 1 re-sorted, 0 copied, 1 skipped; \d+\.\d\d s\n$)");
+      R"(2 areas: 1 re-sorted, 0 copied, 1 skipped; \d+ entr(y|ies) written, )"
+      R"(\d+ upload lines? taken in; \d+\.\d\d s\n$)");
   std::smatch head, tail;
   ASSERT_TRUE(std::regex_search(r.out, head, first)) << r.out;
   ASSERT_TRUE(std::regex_search(r.out, tail, last)) << r.out;
@@ -218,6 +232,51 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   EXPECT_TRUE(board.dir.exists("files/util/FILE_LST.OLD"));
   EXPECT_EQ(board.dir.read("files/Sysop/SFFILES.BBS"), crlf({"Sysop", "B", "A"}));
   EXPECT_TRUE(board.dir.exists("BBS/ALLFILES.TXT"));
+}
+
+// A listing whose lines end in LF alone is one line to the board: the night
+// cannot sort it, and says so every night, in the full log and in the
+// summary, naming the area and the listing; the listing stays the one line
+// it is (written back with a CR LF after it, which the next night reads as
+// part of the line).
+TEST(Program, AListingOfLfLineEndsIsWarnedOfEveryNight) {
+  HostBoard board;
+  const std::string lf_only = "Header\nLine 2\nZIP.ZIP z\nARJ.ARJ a\n";
+  board.dir.write("FILES/A/SFFILES.BBS", lf_only);
+  board.dir.write("FILES/B/SFFILES.BBS", crlf({"H1", "H2", "B", "A"}));
+  board.areas(area_record(0, "C:\\FILES\\A\\") + area_record(0, "C:\\FILES\\B\\"));
+  const std::string warning =
+      "\nFile Area: 1  C:\\FILES\\A\\SFFILES.BBS: 4 lines end in LF alone: the board and "
+      "LISTOMAT end a line at CR LF only, so these lines run together and are never sorted "
+      "(write it with CR LF; unix2dos converts it in place)\n";
+  for (const char* log : {"--log=full", "--log=summary"}) {
+    const ProcessResult r = board.run({log, "listomat.cfg"});
+    ASSERT_EQ(r.status, 0) << log << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(warning), std::string::npos) << log << "\n" << r.out;
+    EXPECT_EQ(board.dir.read("FILES/A/SFFILES.BBS").rfind(lf_only + "\r\n", 0), 0u) << log;
+    EXPECT_EQ(board.dir.read("FILES/B/SFFILES.BBS"), crlf({"H1", "H2", "A", "B"})) << log;
+  }
+}
+
+// The last line of a night counts the areas each way, the entries written
+// and the upload lines taken in, one or many.
+TEST(EndingLine, CountsTheAreasTheEntriesAndTheUploadLines) {
+  const struct {
+    RunOutcome outcome;
+    int status;
+    const char* line;
+  } cases[] = {
+      {{"normal end", 6, 3, 2, 1, 1834, 3}, 0,
+       "LISTOMAT ends: normal end, exit status 0; 6 areas: 3 re-sorted, 2 copied, 1 skipped; "
+       "1834 entries written, 3 upload lines taken in"},
+      {{"too-many-files stop", 1, 1, 0, 0, 1, 1}, 6,
+       "LISTOMAT ends: too-many-files stop, exit status 6; 1 area: 1 re-sorted, 0 copied, "
+       "0 skipped; 1 entry written, 1 upload line taken in"},
+      {{"failure report", 0, 0, 0, 0, 0, 0}, 255,
+       "LISTOMAT ends: failure report, exit status 255; 0 areas: 0 re-sorted, 0 copied, "
+       "0 skipped; 0 entries written, 0 upload lines taken in"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ending_line(c.outcome, c.status), c.line) << c.line;
 }
 
 // Every night that begins, whatever ends it, is in the log from its first

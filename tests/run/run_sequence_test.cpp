@@ -166,6 +166,31 @@ TEST(RunSequence, WalkSendsEachAreaItsWay) {
   EXPECT_EQ(r.log.find("Area 2"), std::string::npos);
 }
 
+// Two re-sorted areas on one directory: the night warns at its start, naming
+// both and what it does to the backup and to the master list, and goes on
+// as ever; a skipped area or a policy of NO (the move stops the night
+// there) gives no warning.
+TEST(RunSequence, TwoAreasOnOneDirectoryAreWarnedOf) {
+  const std::string warning =
+      "File Area: 3  C:\\A1: areas 1 and 3 are one directory: the night sorts its listing for "
+      "each, area 3 makes FILE_LST.OLD anew of the listing area 1 sorted, so no backup keeps the "
+      "listing from before the night, and the master list holds the area's entries twice.\n";
+  for (const char* policy : {"YES", "NO"}) {
+    MemoryBoard board;
+    board.config.backup_policy = policy;
+    board.add_area(0, "C:\\A1\\", crlf({"H1", "H2", "B", "A"}));
+    board.add_area(0, "C:\\A2\\", crlf({"H1", "H2", "D", "C"}));
+    board.add_area(0, "c:\\a1\\");
+    board.add_area(500, "C:\\A2\\");
+    const RunResult r = board.run();
+    EXPECT_EQ(r.status, std::string(policy) == "NO" ? 3 : 0) << policy << "\n" << r.log;
+    const bool warned = std::string(policy) == "YES";
+    EXPECT_EQ(r.warnings.find(warning) != std::string::npos, warned) << policy << "\n" << r.warnings;
+    EXPECT_EQ(r.warnings.rfind("are one directory"), r.warnings.find("are one directory"))
+        << policy << ": one warning at most\n" << r.warnings;
+  }
+}
+
 // The start-up check compares the master list with the run's files as the
 // host knows them: a master list named through another path to an area's
 // directory (a bind mount) as that area's backup is its backup, and stops

@@ -18,6 +18,11 @@ class RecordingDisplay : public Display {
   void on_locate(const Screen&) override {}
   void on_print(const Screen&, std::string_view text, bool line_end, bool logged,
                 LinePriority priority) override;
+  // Logged whole, as a log writes it.
+  void on_line_with_more(const Screen& screen, std::string_view text, std::string_view more,
+                         LinePriority priority) override {
+    on_print(screen, std::string(text) + std::string(more), true, true, priority);
+  }
   void bell() override { events.push_back("bell"); }
   void tone(int frequency_hz, int ticks) override;
   void pause(int ticks) override { events.push_back("pause " + std::to_string(ticks)); }
