@@ -6,6 +6,18 @@
 
 namespace listomat {
 
+long entries_in(std::string_view listing, long header_lines) {
+  listing = listing.substr(0, std::min(listing.find(kCtrlZ), listing.size()));
+  long line = 0, entries = 0;
+  for (std::size_t at = 0; at < listing.size(); ++line) {
+    std::size_t end = listing.find("\r\n", at);
+    if (end == std::string_view::npos) end = listing.size();
+    if (line >= header_lines && end > at && listing[at] != kMarker) ++entries;
+    at = end + 2;
+  }
+  return entries;
+}
+
 std::size_t line_feeds_alone(std::string_view bytes) {
   const std::size_t end = std::min(bytes.find(kCtrlZ), bytes.size());
   std::size_t count = 0;

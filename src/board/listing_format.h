@@ -14,6 +14,11 @@ namespace listomat {
 constexpr char kMarker = '\x02';
 constexpr std::size_t kLongEntry = 160;
 
+// The entries of a listing's bytes: its lines after the first
+// `header_lines` that are not empty and begin no continuation (a long entry
+// written as several lines is one). Up to the Ctrl-Z that ends the data.
+long entries_in(std::string_view listing, long header_lines);
+
 // LF bytes that end no line: the board and LISTOMAT end a line at CR LF
 // only, so lines written with LF alone (as a Linux editor or upload script
 // writes them) run together into one. Counted up to the Ctrl-Z that ends

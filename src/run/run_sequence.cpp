@@ -220,6 +220,8 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
                        state.channels.normalise(AreaNames(a.area().directory).listing) + ": " +
                        line_feeds_alone_warning(alone, true));
   }
+  state.entries_written += entries_in(turn.listing, state.config.header_lines());
+  state.lines_taken_in += turn.lines_taken_in;
   const bool as_prepared = turn.as_prepared && a.master_text;
   // The text made ahead may have been written at its place: the write is
   // over before anything is written after it. When the text came out

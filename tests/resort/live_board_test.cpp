@@ -10,6 +10,7 @@
 // board left it.
 #include <gtest/gtest.h>
 
+#include "board/listing_format.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -116,6 +117,7 @@ TEST(LiveBoard, WhatTheBoardWritesDuringTheTurnIsKept) {
       {"just before the naming", kSmall, naming_small, FaultTiming::Before},
       {"just after the naming", kSmall, naming_small, FaultTiming::After},
   };
+  int takings = 0;  // nights that took in what came back
   for (bool ahead : {false, true}) {
     for (const auto& m : moments) {
       for (How how : {How::Upload, How::HeldUpload, How::HeldEdit}) {
@@ -144,6 +146,17 @@ TEST(LiveBoard, WhatTheBoardWritesDuringTheTurnIsKept) {
         const RunResult r = board.run_through(watching);
         ASSERT_TRUE(written) << "no operation " << m.at;
         ASSERT_EQ(r.status, 0) << r.log;
+        // The night counts what it took in, as its log says, and the entries
+        // it wrote: all but an upload that came after the naming.
+        const bool taken = r.log.find("took in 2 lines uploaded during the run.") != std::string::npos;
+        EXPECT_EQ(r.outcome.lines_taken_in, taken ? 2 : 0);
+        takings += taken ? 1 : 0;
+        EXPECT_TRUE(!taken || how != How::HeldEdit) << r.log;
+        const bool after = m.when == FaultTiming::After && how == How::Upload;
+        EXPECT_EQ(r.outcome.entries_written,
+                  entries_in(board.listing("C:\\FILES\\FIRST\\"), 1) +
+                      entries_in(board.listing(kSmall), 1) + entries_in(board.listing(kBig), 1) -
+                      (after ? 1 : 0));
         EXPECT_EQ(read_entries(board.listing(m.dir), 1), read_entries(expected, 1))
             << entry_difference(read_entries(expected, 1), read_entries(board.listing(m.dir), 1));
         held.reset();
@@ -157,6 +170,7 @@ TEST(LiveBoard, WhatTheBoardWritesDuringTheTurnIsKept) {
       }
     }
   }
+  EXPECT_GT(takings, 4);
 }
 
 // What cannot be caught: a write through a descriptor held on the listing

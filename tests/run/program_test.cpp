@@ -205,8 +205,8 @@ TEST(Program, NightlyRunOnACrLfBoardLogsEveryStep) {
   const std::regex first(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT 2\.0 begins in C:\\BBS\n)");
   const std::regex last(
       R"(\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d LISTOMAT ends: normal end, exit status 0; )"
-      R"(2 areas: 1 re-sorted, 0 copied, 1 skipped; \d+ entr(y|ies) written, )"
-      R"(\d+ upload lines? taken in; \d+\.\d\d s\n$)");
+      R"(2 areas: 1 re-sorted, 0 copied, 1 skipped; 2 entries written, )"
+      R"(0 upload lines taken in; \d+\.\d\d s\n$)");
   std::smatch head, tail;
   ASSERT_TRUE(std::regex_search(r.out, head, first)) << r.out;
   ASSERT_TRUE(std::regex_search(r.out, tail, last)) << r.out;

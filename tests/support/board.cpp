@@ -68,9 +68,12 @@ RunResult recorded(const std::string& cwd_dir,
 
 RunResult run_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,
                         const RunOptions& options) {
-  return recorded(cwd_dir, [&](Console& console, const DosCwd& cwd) {
-    return run_listomat(fs, cwd, console, tail, nullptr, options);
+  RunOutcome outcome;
+  RunResult r = recorded(cwd_dir, [&](Console& console, const DosCwd& cwd) {
+    return run_listomat(fs, cwd, console, tail, &outcome, options);
   });
+  r.outcome = outcome;
+  return r;
 }
 
 RunResult check_in_memory(FileSystem& fs, const std::string& cwd_dir, const std::string& tail,

@@ -48,6 +48,7 @@ struct RunResult {
   std::string warnings;             // the lines printed as warnings
   std::string errors;               // and as errors
   std::vector<std::string> events;  // bells, tones, pauses
+  RunOutcome outcome;               // how a night ended, what it counted
 };
 
 // Runs the whole program in process on `fs` from the DOS current directory
