@@ -130,7 +130,8 @@ class BoardCheck {
   // The listings the night moves aside, with their sizes: an area after
   // them in their directory replaces the backup they became.
   std::map<std::string, std::uint64_t> moved_;
-  std::vector<std::string> put_back_;  // missing listings the night first puts back
+  // Missing listings the night first puts back, and what from.
+  std::map<std::string, std::string> put_back_;
   std::vector<long> in_flight_;        // areas a running night is working on
   NightRoom room_;  // what the night writes, and where
 };
@@ -271,23 +272,36 @@ bool BoardCheck::probe_lock(const std::string& path) {
 }
 
 // The areas a record left by an interrupted run names are made whole before
-// the walk: a listing missing then is put back from its backup, and only
-// an area with neither cannot be.
+// the walk, in area order: a listing missing then comes back from what the
+// run held of it (the earlier forms: from its backup); one with nothing to
+// come back from is met in the area's turn.
 void BoardCheck::look_at_left_over_record() {
   const std::string record = dos(state_.progress_record());
   std::optional<std::vector<std::pair<int, ProgressSlot>>> left;
   if (!attempt(0, record, [&] { left = state_.record->read_left_over(); }) || !left) return;
+  std::stable_sort(left->begin(), left->end(),
+                   [](const auto& a, const auto& b) { return a.second.area < b.second.area; });
   for (const auto& entry : *left) {
     const ProgressSlot& slot = entry.second;
     if (slot.names_master()) continue;  // hidden files, which the night removes
-    warn(slot.area, record,
-         "an interrupted run left the area unfinished: the night first makes it whole");
     const AreaNames names(slot.directory);
     const std::string listing = dos(names.listing);
+    warn(slot.area, listing,
+         "an interrupted run left the area unfinished: the night first makes it whole");
     attempt(slot.area, listing, [&] {
       if (ch_.exists(names.listing)) return;
-      put_back_.push_back(listing);
-      if (!ch_.exists(names.backup)) throw DosError(DosFailure::FileNotFound);
+      std::vector<std::string> held;
+      if (slot.form == ProgressSlot::Form::Kept) {
+        for (const std::string& name : slot.writing) held.push_back(names.beside(name));
+      } else {
+        held.push_back(names.backup);
+      }
+      // With nothing to put back, the area's turn meets the missing listing.
+      for (const std::string& file : held) {
+        if (!ch_.exists(file)) continue;
+        put_back_[listing] = file;
+        return;
+      }
     });
   }
 }
@@ -386,13 +400,12 @@ void BoardCheck::out_of_room(long area, const std::optional<NightRoom::Shortfall
 // that the night first puts back under its name.
 std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
   const AreaNames& names = work.names;
-  const bool put_back = std::find(put_back_.begin(), put_back_.end(), dos(names.listing)) !=
-                        put_back_.end();
-  if (put_back && !ch_.exists(names.listing)) {
-    found = ch_.stat(names.backup);
+  const auto put_back = put_back_.find(dos(names.listing));
+  if (put_back != put_back_.end() && !ch_.exists(names.listing)) {
+    found = ch_.stat(put_back->second);
     if (!found.exists) return {};  // said at the start: the night ends there
     if (!found.regular) throw DosError(DosFailure::AccessError);
-    return names.backup;
+    return put_back->second;
   }
   found = look_before_sorting(work).listing;
   return names.listing;

@@ -56,6 +56,29 @@ TEST(Recovery, RecordOfAnInterruptedAreaIsActedOnBeforeTheWalk) {
   }
 }
 
+// Recovery says what became of each area in area order, whatever slot of
+// the record names it, and names each area's own listing.
+TEST(Recovery, AreasAreRecoveredInAreaOrder) {
+  MemoryBoard board;
+  for (const char* dir : {"C:\\A1\\", "C:\\A2\\", "C:\\A3\\"}) {
+    board.add_area(0, dir, crlf({"H1", "H2", "B.ZIP", "A.ZIP"}));
+  }
+  board.prepare();
+  std::string record;
+  for (const char* slot : {"3\r\nC:\\A3\\\r\n", "1\r\nC:\\A1\\\r\n", "2\r\nC:\\A2\\\r\n"}) {
+    std::string bytes = slot;
+    bytes.resize(kEarlierSlotSize, '\x1a');
+    record += bytes;
+  }
+  board.fs.put("C:\\BBS\\LISTOMAT.RUN", record);
+  const RunResult r = board.run();
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_TRUE(appear_in_order(
+      r.log, {"Recovering File Area 1 from an interrupted run: C:\\A1\\SFFILES.BBS is whole.",
+              "Recovering File Area 2 from an interrupted run: C:\\A2\\SFFILES.BBS is whole.",
+              "Recovering File Area 3 from an interrupted run: C:\\A3\\SFFILES.BBS is whole."}));
+}
+
 TEST(Recovery, RecordOfAnotherRunIsNeverTouched) {
   const struct {
     const char* name;

@@ -274,14 +274,15 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          two_areas(b);
          b.fs.remove(kA + "SFFILES.BBS");
          b.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"1", kA}));
-       }, 0, {}, {"File Area 1: C:\\BBS\\LISTOMAT.RUN: warning: an interrupted run left the area "
-                  "unfinished: the night first makes it whole"}},
+       }, 0, {}, {"File Area 1: C:\\FILES\\A\\SFFILES.BBS: warning: an interrupted run left the "
+                  "area unfinished: the night first makes it whole"}},
       {"an interrupted run's area, its listing nowhere", [](MemoryBoard& b) {
          two_areas(b);
          b.fs.remove(kB + "SFFILES.BBS");
          b.fs.put("C:\\BBS\\LISTOMAT.RUN", crlf({"2", kB}));
-       }, 255, {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: File not found (failure report"},
-       {"File Area 2: C:\\BBS\\LISTOMAT.RUN: warning: an interrupted run left the area"}},
+       }, 255, {"File Area 2: File not found: rename C:\\FILES\\B\\SFFILES.BBS to "
+                "C:\\FILES\\B\\FILE_LST.OLD (failure report, exit status 255)"},
+       {"File Area 2: C:\\FILES\\B\\SFFILES.BBS: warning: an interrupted run left the area"}},
   };
   for (const Case& c : cases) {
     MemoryBoard board;
