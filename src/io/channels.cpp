@@ -54,10 +54,14 @@ struct NextByte {
   }
 };
 
-// Bytes kept in memory, read as a file; nothing else can be done with them.
+}  // namespace
+
+// Bytes kept in memory, its own or another's, read as a file; nothing else
+// can be done with them.
 class BytesInMemory final : public File {
  public:
-  explicit BytesInMemory(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit BytesInMemory(std::string bytes) : owned_(std::move(bytes)), bytes_(owned_) {}
+  explicit BytesInMemory(std::string_view bytes) : bytes_(bytes) {}
   std::size_t read(char* buf, std::size_t n) override {
     const std::size_t k = read_at(at_, buf, n);
     at_ += k;
@@ -70,7 +74,7 @@ class BytesInMemory final : public File {
     return k;
   }
   std::uint64_t size() override { return bytes_.size(); }
-  const std::string& bytes() const { return bytes_; }
+  std::string_view bytes() const { return bytes_; }
   void seek(std::uint64_t pos) override { at_ = pos; }
   void write(const char*, std::size_t) override { refuse(); }
   void write_at(std::uint64_t, const char*, std::size_t) override { refuse(); }
@@ -83,11 +87,10 @@ class BytesInMemory final : public File {
 
  private:
   [[noreturn]] static void refuse() { throw DosError(DosFailure::AccessError); }
-  std::string bytes_;
+  std::string owned_;
+  std::string_view bytes_;
   std::uint64_t at_ = 0;
 };
-
-}  // namespace
 
 struct Channels::Channel {
   std::unique_ptr<File> file;
@@ -444,7 +447,7 @@ bool Channels::fill(Channel& c) {
   std::size_t got = 0;
   if (c.copy != nullptr) {
     // All of it at once, as it lies: no buffer, no copy.
-    const std::string& bytes = c.copy->bytes();
+    const std::string_view bytes = c.copy->bytes();
     c.data = bytes.data() + c.fetched;
     got = bytes.size() - static_cast<std::size_t>(c.fetched);
   } else {
@@ -687,6 +690,15 @@ void Channels::write(int channel, std::string_view text) {
 }
 
 void Channels::open_copy(int channel, std::string_view path, std::string bytes) {
+  open_in_memory(channel, path, std::make_unique<BytesInMemory>(std::move(bytes)));
+}
+
+void Channels::open_view(int channel, std::string_view path, std::string_view bytes) {
+  open_in_memory(channel, path, std::make_unique<BytesInMemory>(bytes));
+}
+
+void Channels::open_in_memory(int channel, std::string_view path,
+                              std::unique_ptr<BytesInMemory> bytes) {
   std::string where = "open " + std::string(path) + mode_words(ChannelMode::Read);
   check_interrupt("", where);
   if (channel < 1 || channel > 255 || channels_[static_cast<std::size_t>(channel)]) {
@@ -696,9 +708,8 @@ void Channels::open_copy(int channel, std::string_view path, std::string bytes) 
   c->mode = ChannelMode::Read;
   c->path = normalise(path);
   // No host file: a place no name reaches, so it is never "already open".
-  auto copy = std::make_unique<BytesInMemory>(std::move(bytes));
-  c->copy = copy.get();
-  c->file = std::move(copy);
+  c->copy = bytes.get();
+  c->file = std::move(bytes);
   channels_[static_cast<std::size_t>(channel)] = std::move(c);
 }
 

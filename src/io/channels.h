@@ -31,6 +31,8 @@ namespace listomat {
 constexpr std::size_t kMaxLineLength = 32766;
 constexpr char kCtrlZ = '\x1a';
 
+class BytesInMemory;
+
 enum class ChannelMode {
   Read,    // missing file: "File not found"
   Write,   // created or replaced; the new contents take the name at close()
@@ -105,6 +107,8 @@ class Channels {
   // under the name of the file they are a copy of: read by the same line
   // rules as the file itself, with no file operation.
   void open_copy(int channel, std::string_view path, std::string bytes);
+  // The same for bytes the caller keeps, unchanged, until the channel goes.
+  void open_view(int channel, std::string_view path, std::string_view bytes);
 
   // While held, a pending interrupt does not stop file operations: the
   // put-back of an area cut short must run after an interrupt too.
@@ -194,6 +198,7 @@ class Channels {
   void open_channel(int channel, std::string_view path, ChannelMode mode,
                     std::size_t record_length, std::string_view temporary);
   void open_file(Channel& c, const std::string& dos);
+  void open_in_memory(int channel, std::string_view path, std::unique_ptr<BytesInMemory> bytes);
   void flush_out(Channel& c);
   // Removes a file this layer made (a new file under its hidden name), if it
   // is there; one that cannot go is left for the record to name.

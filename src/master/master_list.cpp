@@ -70,7 +70,7 @@ std::string MasterList::lay_out_listing(Channels& ch, int channel, long header_l
   return text;
 }
 
-std::string MasterList::text_of(std::string listing) const {
+std::string MasterList::text_of(std::string_view listing) const {
   // Each continuation marker becomes at most a line end and the indent: the
   // text takes the most it can need at once, and is never moved while it is
   // made. Texts wait for their turns several at a time, so one moved into a
@@ -78,7 +78,7 @@ std::string MasterList::text_of(std::string listing) const {
   const std::size_t most = laid_out_bound(listing.size(), count_byte(listing, kMarker));
   // Read by the line rules of a file, from the bytes as they are.
   Channels ch(channels_.file_system(), channels_.cwd());
-  ch.open_copy(channel::kListing, settings_.path, std::move(listing));
+  ch.open_view(channel::kListing, settings_.path, listing);
   std::string text = lay_out_listing(ch, channel::kListing, settings_.header_lines, most);
   ch.close(channel::kListing);
   return text;

@@ -45,7 +45,7 @@ class MasterList {
 
   // The master list's text of a re-sorted area's new listing, from its
   // bytes: its header lines as they stand, then each line laid out.
-  std::string text_of(std::string listing) const;
+  std::string text_of(std::string_view listing) const;
   // Appends a re-sorted area's text (text_of its new listing); one written
   // ahead at the master list's end is passed over. Any failure is the
   // merge-failed stop.

@@ -8,6 +8,7 @@
 // then the run's thread, which hands the whole object on by move.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,10 @@ struct AreaListing {
   bool ready = false;
   FileInfo listing;     // the listing as it was read: the new one takes its owner and mode
   Content read;         // what it held
-  std::string sorted;   // the new listing's bytes
+  std::string sorted;   // the new listing's bytes, until its master-list text is made
+  bool sorted_let_go = false;  // they went, the text made from them
+  long entries = 0;     // their entries
+  std::size_t line_feeds_alone = 0;  // their LF bytes that end no line
   std::string hidden;   // the hidden name it is written under
   int slot_index = -1;  // its slot of the in-progress record; -1 while it has none
   ProgressSlot slot;    // what that slot says, the one copy of it

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/channel_numbers.h"
+#include "board/listing_format.h"
 #include "board/stop.h"
 #include "console/deferred_lines.h"
 #include "io/number_text.h"
@@ -93,6 +94,10 @@ void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a) {
   a.read = ch.content(channel::kBackup);
   ch.close(channel::kBackup);
   a.sorted = std::move(work.new_listing);
+  a.sorted_let_go = false;
+  // Counted here, off the run's thread when sorted ahead.
+  a.entries = entries_in(a.sorted, settings_.header_lines);
+  a.line_feeds_alone = line_feeds_alone(a.sorted);
   a.hidden = ch.free_hidden_name(names.listing, "lmtmp");
   a.slot = ProgressSlot{};
   a.slot.area = a.area.number;
@@ -190,7 +195,9 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
   NamingJob job{channels_,  console_,  record_,  work.names, a.area.number,
                 a.slot_index, a.slot, a.listing, settings_.keep_old_backups,
                 settings_.header_lines, sort_again};
-  Named named = name_new_listing(job, a.hidden, std::move(a.sorted), a.read);
+  std::optional<std::string> bytes;
+  if (!a.sorted_let_go) bytes = std::move(a.sorted);
+  Named named = name_new_listing(job, a.hidden, std::move(bytes), a.read);
   a.hidden.clear();
   if (a.last_backup) {
     const MutexLock lock(released_mutex_);
@@ -205,7 +212,13 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
     console_.warn("File Area:" + number + " took in " + std::to_string(taken) +
                   (taken == 1 ? " line" : " lines") + " uploaded during the run.");
   }
-  return Turn{std::move(named.listing), prepared && named.rounds == 1, taken};
+  Turn turn{std::move(named.listing), prepared && named.rounds == 1, taken, a.entries,
+            a.line_feeds_alone};
+  if (named.rounds > 1) {
+    turn.entries = entries_in(turn.listing, settings_.header_lines);
+    turn.line_feeds_alone = line_feeds_alone(turn.listing);
+  }
+  return turn;
 }
 
 PutBack ListingResort::put_back(AreaListing& a) noexcept {

@@ -55,6 +55,8 @@ class ListingResort {
     std::string listing;       // the bytes that have the name
     bool as_prepared = false;  // the very bytes sorted ahead
     long lines_taken_in = 0;   // lines the board wrote meanwhile
+    long entries = 0;          // of the listing
+    std::size_t line_feeds_alone = 0;  // its LF bytes that end no line
   };
   Turn take_turn(AreaListing& area);
 

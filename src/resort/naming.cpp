@@ -19,10 +19,12 @@ class Rounds {
  public:
   explicit Rounds(NamingJob& job) : job_(job), ch_(job.channels) {}
 
-  // The listing to name, under its hidden name and flushed, and what the
+  // The listing to name, under its hidden name and flushed (its bytes, but
+  // where they were let go once its master-list text was made), and what the
   // name should hold until it takes it (its bytes, when the run knows them).
   std::string hidden;
-  std::string bytes;
+  std::optional<std::string> bytes;
+  Content content;
   Content expected;
   std::optional<std::string> expected_bytes;
   // The hidden file to become FILE_LST.OLD; in the turn, the first that
@@ -64,6 +66,11 @@ Named Rounds::run() {
     }
     std::string came = read_back(back);
     const auto grown = grown_from(came, expected);
+    // What the name held, where the run no longer has its bytes: the file
+    // that came back begins with them.
+    if (grown && !expected_bytes) {
+      expected_bytes = came.substr(0, static_cast<std::size_t>(expected.size));
+    }
     if (grown) named_.lines_taken_in += lines_in(ch_, job_.names.listing, *grown);
     if (round == kMostRounds) {
       add_unsorted(std::move(came));
@@ -75,9 +82,9 @@ Named Rounds::run() {
     // What the run took in before is kept, whatever the board did to the
     // listing it named.
     const std::string added =
-        expected_bytes ? entries_beyond(ch_, job_.names.listing, bytes, *expected_bytes,
-                                        job_.header_lines)
-                       : std::string();
+        expected_bytes && bytes
+            ? entries_beyond(ch_, job_.names.listing, *bytes, *expected_bytes, job_.header_lines)
+            : std::string();
     std::string next = job_.make(joined(std::move(came), added));
     stage(std::move(next));
     // Its lines are in the listing on disk under its hidden name now.
@@ -85,8 +92,8 @@ Named Rounds::run() {
   }
   make_backup();
   ch_.sync_directory_of(job_.names.listing);
-  named_.listing = std::move(bytes);
-  return named_;
+  named_.listing = bytes.value_or(std::string());
+  return std::move(named_);
 }
 
 void Rounds::stage(std::string next) {
@@ -96,13 +103,14 @@ void Rounds::stage(std::string next) {
   write_hidden(ch_, job_.names, next_hidden, next, job_.like);
   // From here a put-back finishes this naming rather than dropping it: the
   // new listing holds lines the name does not.
-  job_.slot.listing = content_of(bytes);
+  job_.slot.listing = content;
   job_.slot.sorted = content_of(next);
   job_.slot.taking_in = true;
   job_.slot.old = old.empty() ? std::string() : last_component(old);
   job_.record.write(job_.slot_index, job_.slot);
-  expected = *job_.slot.listing;
+  expected = content;
   expected_bytes = std::move(bytes);
+  content = *job_.slot.sorted;
   bytes = std::move(next);
   hidden = next_hidden;
 }
@@ -159,7 +167,7 @@ void Rounds::add_unsorted(std::string came) {
                                            job_.header_lines);
   if (!lines.empty()) {
     ch_.append_to(listing, lines);
-    bytes = joined(std::move(bytes), lines);
+    if (bytes) bytes = joined(std::move(*bytes), lines);
   }
   warn("listing kept changing during the run: " + std::to_string(lines_in(ch_, listing, lines)) +
        " lines are added at its end, unsorted.");
@@ -180,11 +188,12 @@ void Rounds::forget(const std::string& path) {
 
 }  // namespace
 
-Named name_new_listing(NamingJob& job, const std::string& hidden, std::string bytes,
-                       const Content& expected) {
+Named name_new_listing(NamingJob& job, const std::string& hidden,
+                       std::optional<std::string> bytes, const Content& expected) {
   Rounds rounds(job);
   rounds.hidden = hidden;
   rounds.bytes = std::move(bytes);
+  rounds.content = *job.slot.sorted;
   rounds.expected = expected;
   rounds.first_back_is_old = true;
   return rounds.run();
@@ -193,6 +202,7 @@ Named name_new_listing(NamingJob& job, const std::string& hidden, std::string by
 Named name_in_place_of(NamingJob& job, std::string under, std::string next,
                        const std::string& old) {
   Rounds rounds(job);
+  rounds.content = content_of(under);
   rounds.bytes = std::move(under);
   rounds.old = old;
   rounds.stage(std::move(next));

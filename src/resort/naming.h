@@ -51,17 +51,17 @@ struct NamingJob {
 };
 
 struct Named {
-  std::string listing;  // what the name holds now, as far as the run made it
+  std::string listing;  // what the name holds now, as far as the run made it and has it
   int rounds = 0;       // namings made
   long lines_taken_in = 0;
 };
 
-// The turn's naming: the new listing `bytes` lies under `hidden`, flushed,
-// and the slot on disk names it and `expected`, what the file under the
-// listing's name held when the listing was made from it. The file that
-// comes back first becomes FILE_LST.OLD.
-Named name_new_listing(NamingJob& job, const std::string& hidden, std::string bytes,
-                       const Content& expected);
+// The turn's naming: the new listing lies under `hidden`, flushed, and the
+// slot on disk names it (`bytes`, when the run still has them) and
+// `expected`, what the file under the listing's name held when the listing
+// was made from it. The file that comes back first becomes FILE_LST.OLD.
+Named name_new_listing(NamingJob& job, const std::string& hidden,
+                       std::optional<std::string> bytes, const Content& expected);
 
 // A put-back's naming: the name holds `under`, which `next` is to replace
 // (every entry of `under` is in it); `old`, when not empty, is the hidden

@@ -158,6 +158,9 @@ void AreasInFlight::start_preparing(AreaInFlight& area) {
     if (!a->listing.ready) return;
     try {
       a->master_text = master->text_of(a->listing.sorted);
+      // The text is all the turn needs of the bytes, as a rule: they go.
+      std::string().swap(a->listing.sorted);
+      a->listing.sorted_let_go = true;
     } catch (...) {
       // Made in the turn, which meets whatever this met.
     }

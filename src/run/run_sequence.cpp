@@ -215,12 +215,12 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   }
   // Lines ended in LF alone are one line to the board: said every night,
   // since the night cannot sort them.
-  if (const std::size_t alone = line_feeds_alone(turn.listing)) {
+  if (const std::size_t alone = turn.line_feeds_alone) {
     state.console.warn("File Area:" + number_text(static_cast<double>(a.area().number)) + " " +
                        state.channels.normalise(AreaNames(a.area().directory).listing) + ": " +
                        line_feeds_alone_warning(alone, true));
   }
-  state.entries_written += entries_in(turn.listing, state.config.header_lines());
+  state.entries_written += turn.entries;
   state.lines_taken_in += turn.lines_taken_in;
   const bool as_prepared = turn.as_prepared && a.master_text;
   // The text made ahead may have been written at its place: the write is
@@ -232,7 +232,7 @@ void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
   // text comes out different: one written ahead is where the list ends now.
   assert(!written_ahead || a.written.at() == state.master->length());
   const std::string text =
-      as_prepared ? std::move(*a.master_text) : state.master->text_of(std::move(turn.listing));
+      as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
   state.master->append_area(a.area(), text, written_ahead);
 }
 
