@@ -112,6 +112,7 @@ struct Channels::Channel {
   std::size_t in_len = 0;
   std::size_t pos = 0;
   std::uint64_t fetched = 0;  // bytes taken from the file
+  std::uint64_t lfs_kept = 0;  // LF bytes that ended no line, kept in the lines read
   bool drained = false;       // the file has no more bytes
   bool ended = false;         // a Ctrl-Z was met: nothing after it is ever read
   NextByte cr, lf, nul, z;
@@ -586,6 +587,8 @@ void Channels::read_line(int channel, std::string& line) {
     }
     if (ch == '\n') {
       if (line.size() + 1 > kMaxLineLength) throw DosError(DosFailure::LineTooLong, "read " + c.path);
+      // One after a CR that went into the line follows a CR all the same.
+      if (line.empty() || line.back() != '\r') ++c.lfs_kept;
       line.push_back('\n');
       after_lf = true;
       continue;
@@ -601,6 +604,8 @@ void Channels::read_line(int channel, std::string& line) {
     break;
   }
 }
+
+std::uint64_t Channels::line_feeds_kept(int channel) { return get(channel, "read").lfs_kept; }
 
 std::string Channels::read_rest(int channel, std::size_t limit) {
   Channel& c = get(channel, "read");

@@ -118,6 +118,9 @@ class Channels {
   bool at_end(int channel);
   // One line without its line end; "Input past end of file" at the end.
   std::string read_line(int channel);
+  // The LF bytes that ended no line (a line ends at CR only) and so stand
+  // in the lines read so far, but those right after a CR.
+  std::uint64_t line_feeds_kept(int channel);
   // The same into `line`, whose buffer is used again.
   void read_line(int channel, std::string& line);
   // What the file on a channel open for reading holds: every byte of it, the

@@ -31,8 +31,10 @@ struct AreaWork {
   // The bytes of each chunk file as they were written: the merge reads them
   // from here, by the same line rules, instead of reading the files back.
   std::string chunk_copies[2];
-  // The new listing: its header lines, then its sorted entries.
+  // The new listing: its header lines, then its sorted entries, and how
+  // many entries it holds.
   std::string new_listing;
+  long entries = 0;
 };
 
 }  // namespace listomat

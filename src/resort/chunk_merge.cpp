@@ -13,9 +13,12 @@ namespace {
 // entries broken into lines as the write-back breaks them.
 class MergedLines {
  public:
-  MergedLines(Channels& ch, std::string& listing) : ch_(ch), listing_(listing) {}
+  MergedLines(Channels& ch, std::string& listing, long& entries)
+      : ch_(ch), listing_(listing), entries_(entries) {}
   void take(const std::string& line) {
-    if (!line.empty()) put_entry(listing_, line);
+    if (line.empty()) return;
+    put_entry(listing_, line);
+    ++entries_;
   }
   void take_rest(int from) {
     while (!ch_.at_end(from)) {
@@ -27,14 +30,15 @@ class MergedLines {
  private:
   Channels& ch_;
   std::string& listing_;
+  long& entries_;
   std::string line_;
 };
 
 // Merges chunk 1 (channel 5) and chunk 2 (channel 6) into the new listing;
 // equal lines come chunk 1's first.
-void merge_into(Channels& ch, std::string& listing) {
+void merge_into(Channels& ch, std::string& listing, long& entries) {
   const int one = channel::kChunk1, two = channel::kChunk2;
-  MergedLines out(ch, listing);
+  MergedLines out(ch, listing, entries);
   if (ch.at_end(one)) {
     out.take_rest(two);
     return;
@@ -88,7 +92,7 @@ void merge_chunks(AreaWork& work) {
   // already there.
   open_chunk(work, 0);
   open_chunk(work, 1);
-  merge_into(ch, work.new_listing);
+  merge_into(ch, work.new_listing, work.entries);
   ch.close(channel::kChunk1);
   ch.close(channel::kChunk2);
   ch.remove(work.settings.chunk_files[0]);

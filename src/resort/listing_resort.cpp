@@ -27,6 +27,7 @@ std::string area_text(const Area& area) { return number_text(static_cast<double>
 // bytes: whole, or in two chunks merged.
 void sort_listing(AreaWork& work) {
   work.new_listing.clear();
+  work.entries = 0;
   EntryTable table(entry_store_for(work.settings.budget, work.names.directory));
   load_listing(work, table);
   if (table.spills == 0) {
@@ -92,12 +93,12 @@ void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a) {
   ch.open(channel::kBackup, names.listing, ChannelMode::Read);
   sort_listing(work);
   a.read = ch.content(channel::kBackup);
+  // Counted as it was sorted, off the run's thread when sorted ahead.
+  a.line_feeds_alone = ch.line_feeds_kept(channel::kBackup);
+  a.entries = work.entries;
   ch.close(channel::kBackup);
   a.sorted = std::move(work.new_listing);
   a.sorted_let_go = false;
-  // Counted here, off the run's thread when sorted ahead.
-  a.entries = entries_in(a.sorted, settings_.header_lines);
-  a.line_feeds_alone = line_feeds_alone(a.sorted);
   a.hidden = ch.free_hidden_name(names.listing, "lmtmp");
   a.slot = ProgressSlot{};
   a.slot.area = a.area.number;

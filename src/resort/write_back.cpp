@@ -27,6 +27,7 @@ void sort_and_write_back(AreaWork& work, EntryTable& table) {
     const std::string_view entry = table.slots[static_cast<std::size_t>(k)];
     if (entry.empty()) continue;  // empty body lines vanish
     put_entry(work.new_listing, entry);
+    ++work.entries;
   }
 }
 
