@@ -816,7 +816,8 @@ void Channels::rename(std::string_view from, std::string_view to, Replace replac
   }
 }
 
-bool Channels::exchange(std::string_view first, std::string_view second, Flush flush) {
+bool Channels::exchange(std::string_view first, std::string_view second, Flush flush,
+                        const FileSystem::RenameVet& also) {
   std::string where = "exchange " + std::string(first) + " and " + std::string(second);
   check_interrupt("", where);
   bool swapped = false;
@@ -828,6 +829,7 @@ bool Channels::exchange(std::string_view first, std::string_view second, Flush f
       if (open_on_a_channel(one) || open_on_a_channel(other)) {
         throw DosError(DosFailure::FileAlreadyOpen);
       }
+      if (also) also(one, other);
     };
     try {
       swapped = fs_.exchange(a, b, vet);

@@ -167,8 +167,10 @@ class Channels {
   // Swaps the files two names in one directory reach, in one step (see
   // FileSystem::exchange), and flushes the directory unless Flush::Later;
   // false, with nothing changed, where the file system cannot swap names. A
-  // file open on a channel is never swapped away.
-  bool exchange(std::string_view a, std::string_view b, Flush flush = Flush::Now);
+  // file open on a channel is never swapped away; `also`, when given, is
+  // shown what the two names reach, as the exchange's own look found them.
+  bool exchange(std::string_view a, std::string_view b, Flush flush = Flush::Now,
+                const FileSystem::RenameVet& also = {});
   // Gives the file `from` the further name `to` and flushes the directory;
   // "File already exists" when `to` is taken.
   void link(std::string_view from, std::string_view to);

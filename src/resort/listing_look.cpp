@@ -1,5 +1,7 @@
 #include "resort/listing_look.h"
 
+#include "board/stop.h"
+
 namespace listomat {
 
 ListingLook look_before_sorting(AreaWork& work) {
@@ -22,6 +24,23 @@ ListingLook look_before_sorting(AreaWork& work) {
     throw error.relocated("rename " + listing + " to " + backup);
   }
   return look;
+}
+
+FileSystem::RenameVet look_at_naming(AreaWork& work) {
+  return [&work](const FileInfo&, const FileInfo& listing) {
+    Channels& ch = work.channels;
+    const std::string backup_path = ch.normalise(work.names.backup);
+    try {
+      if (!listing.exists) throw DosError(DosFailure::FileNotFound);
+      if (!listing.regular) throw not_a_regular_file(listing);
+      const FileInfo backup = ch.file_system().stat(backup_path);
+      if (backup.exists && !backup.regular) throw not_a_regular_file(backup);
+      if (work.settings.keep_old_backups && backup.exists) throw Stop(StopKind::BackupExists);
+    } catch (const DosError& error) {
+      if (error.failure() == DosFailure::Interrupted) throw;
+      throw error.relocated("rename " + ch.normalise(work.names.listing) + " to " + backup_path);
+    }
+  };
 }
 
 }  // namespace listomat

@@ -16,4 +16,9 @@ struct ListingLook {
 // the night makes, as the board reads it: the listing renamed to its backup.
 ListingLook look_before_sorting(AreaWork& work);
 
+// The same look made by the naming's own: shown what the listing is as the
+// naming finds it, it looks at the backup and refuses what the look above
+// refuses, the backup policy NO's backup-exists stop included.
+FileSystem::RenameVet look_at_naming(AreaWork& work);
+
 }  // namespace listomat

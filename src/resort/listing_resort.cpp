@@ -174,14 +174,7 @@ void ListingResort::drop(AreaListing& a) noexcept {
 ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
   AreaWork work(channels_, console_, settings_, a.area, chunk_files_);
   const bool prepared = a.ready;
-  if (prepared) {
-    // What the naming will touch is looked at again, as the steps look at
-    // it: a backup that is no longer a plain file, or one the policy NO
-    // keeps, stops the turn before anything is named.
-    const ListingLook look = look_before_sorting(work);
-    if (settings_.keep_old_backups && look.backup.exists) throw Stop(StopKind::BackupExists);
-    static_cast<const DeferredLines&>(a.lines->display()).show_on(console_);
-  } else {
+  if (!prepared) {
     drop(a);
     sort_where_it_lies(work, a);
   }
@@ -196,6 +189,18 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
   NamingJob job{channels_,  console_,  record_,  work.names, a.area.number,
                 a.slot_index, a.slot, a.listing, settings_.keep_old_backups,
                 settings_.header_lines, sort_again};
+  // What the naming will touch is looked at again for a listing sorted
+  // ahead, by the naming's own look, as the steps look at it: a backup that
+  // is no longer a plain file, or one the policy NO keeps, stops the turn
+  // before anything is named, and before the lines of its sorting, as it
+  // would have stopped the steps before they sorted.
+  if (prepared) {
+    job.first_look = [this, &a, look = look_at_naming(work)](const FileInfo& hidden,
+                                                             const FileInfo& listing) {
+      look(hidden, listing);
+      static_cast<const DeferredLines&>(a.lines->display()).show_on(console_);
+    };
+  }
   std::optional<std::string> bytes;
   if (!a.sorted_let_go) bytes = std::move(a.sorted);
   Named named = name_new_listing(job, a.hidden, std::move(bytes), a.read);

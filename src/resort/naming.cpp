@@ -119,7 +119,8 @@ void Rounds::stage(std::string next) {
 // held it now has.
 std::string Rounds::take_name() {
   const AreaNames& names = job_.names;
-  if (ch_.exchange(hidden, names.listing, Channels::Flush::Later)) return hidden;
+  FileSystem::RenameVet look = std::exchange(job_.first_look, {});
+  if (ch_.exchange(hidden, names.listing, Channels::Flush::Later, look)) return hidden;
   // A file system that cannot swap names: the listing keeps a further name
   // first, a hard link, else a copy of its bytes.
   const std::string kept = ch_.free_hidden_name(names.listing, "lmold");

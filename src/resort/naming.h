@@ -48,6 +48,9 @@ struct NamingJob {
   // The next listing to name, made from what the name held with what the
   // run had taken in: the turn sorts it, a put-back takes it as it stands.
   std::function<std::string(std::string base)> make;
+  // Shown what the new listing and the listing are, as the first naming's
+  // own look finds them; it may refuse the naming by throwing.
+  FileSystem::RenameVet first_look = {};
 };
 
 struct Named {

@@ -170,7 +170,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       ASSERT_EQ(want.status, c.status) << want.log;
 
       // Prepared ahead, it comes once area 5's new listing is made, just as
-      // its turn begins.
+      // its turn names it.
       MemoryBoard board;
       make_board(board, "");
       board.options = sequential();
@@ -183,7 +183,8 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       bool changed = false;
       watching.set_hook([&](long, const std::string& what) {
         if (what == "close C:\\A5\\.~SFFILES.BBS.lmtmp") prepared = true;
-        if (prepared && !changed && what == "stat C:\\A5\\SFFILES.BBS") {
+        if (prepared && !changed &&
+            what == "exchange C:\\A5\\.~SFFILES.BBS.lmtmp C:\\A5\\SFFILES.BBS") {
           changed = true;
           c.change(board.fs, replaced);
         }
