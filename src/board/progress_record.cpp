@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "board/channel_numbers.h"
+#include "io/tuning.h"
 
 namespace listomat {
 
@@ -77,7 +78,9 @@ void ProgressRecord::write(int slot, const ProgressSlot& entry) {
       write_whole();  // on disk, flushed, before it has its name
       return;
     }
-    channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], false);
+    // Without the group flush, each slot flushes itself.
+    channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], !tuning().group_flush);
+    if (!tuning().group_flush) return;
     mine = ++writes_;
   }
   flush_up_to(mine);
