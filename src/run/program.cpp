@@ -196,6 +196,9 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
     options.areas_ahead = kAreasAhead;
     options.preparing_threads = kPreparingThreads;
     options.areas_landing = kAreasLanding;
+    if (const char* v = std::getenv("LISTOMAT_X_THREADS")) options.preparing_threads = std::atoi(v);
+    if (const char* v = std::getenv("LISTOMAT_X_AHEAD")) options.areas_ahead = std::atoi(v);
+    if (const char* v = std::getenv("LISTOMAT_X_LANDING")) options.areas_landing = std::atoi(v);
     options.new_files = cl.new_files;
     const int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
     last_line = ending_line(outcome, status);

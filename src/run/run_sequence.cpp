@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -202,13 +203,24 @@ std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
 
 // A stop, failure or interrupt in an area's turn: the areas named before it
 // land first, or are put back, then what it printed is shown, and it is
-// handed on to be put back.
-void cut_short(RunState& state, AreasInFlight& flight, AreaInFlight& a) noexcept {
+// handed on to be put back. Once named it is said to be done only when the
+// flush that makes the naming durable (`durable`) has returned.
+void cut_short(RunState& state, AreasInFlight& flight, AreaInFlight& a,
+               const std::function<void()>& durable) noexcept {
   flight.land_at_stop();
   try {
-    for (const std::unique_ptr<Console>* lines : {&a.lines, &a.done}) {
-      static_cast<const DeferredLines&>((*lines)->display()).show_on(state.console);
+    const auto show = [&](Console& lines) {
+      static_cast<const DeferredLines&>(lines.display()).show_on(state.console);
+    };
+    show(*a.lines);
+    bool done = false;
+    try {
+      if (durable) durable();
+      done = durable != nullptr;
+    } catch (...) {
+      // Put back, its flush is made again.
     }
+    if (done) show(*a.done);
     state.cut_short.push_back(std::make_unique<AreaListing>(std::move(a.listing)));
   } catch (...) {
     // Its slot of the record stays: the next run makes it whole.
@@ -223,8 +235,10 @@ void resort_area(RunState& state, AreasInFlight& flight, std::unique_ptr<AreaInF
   a.lines = std::make_unique<Console>(std::make_unique<DeferredLines>());
   a.done = std::make_unique<Console>(std::make_unique<DeferredLines>());
   Console& done = *a.done;
+  std::function<void()> durable;  // once named
   try {
     ListingResort::Turn turn = state.resort->take_turn(a.listing, *a.lines, done);
+    durable = std::move(turn.durable);
     // Lines ended in LF alone are one line to the board: said every night,
     // since the night cannot sort them.
     if (const std::size_t alone = turn.line_feeds_alone) {
@@ -246,11 +260,11 @@ void resort_area(RunState& state, AreasInFlight& flight, std::unique_ptr<AreaInF
     const std::string text =
         as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
     state.master->append_area(a.area(), text, done, written_ahead);
-    flight.named(std::move(owned), std::move(turn.durable));
   } catch (...) {
-    if (owned) cut_short(state, flight, a);
+    cut_short(state, flight, a, durable);
     throw;
   }
+  flight.named(std::move(owned), std::move(durable));
 }
 
 // Two re-sorted areas on one directory: the night goes on as ever, and

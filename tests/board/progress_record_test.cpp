@@ -11,21 +11,16 @@
 #include <vector>
 
 #include "support/memory_file_system.h"
+#include "support/passing_file_system.h"
 
 namespace listomat {
 namespace {
 
 // The memory file system, with the record's writes and flushes counted, and
-// its first flush held until `hold_for` more slots have been written.
-class HeldFlushes : public FileSystem {
+// a flush held until a given number of slots more have been written.
+class HeldFlushes : public PassingFileSystem {
  public:
-  explicit HeldFlushes(MemoryFileSystem& inner) : inner_(inner) {}
-  // Holds the next flush of the record until `writes` more slots are written.
-  void hold_next(int writes) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    held_ = counts_.flushes;
-    hold_for_ = writes;
-  }
+  explicit HeldFlushes(MemoryFileSystem& inner) : PassingFileSystem(inner) {}
 
   struct Counts {
     int writes = 0;
@@ -35,6 +30,12 @@ class HeldFlushes : public FileSystem {
     const std::lock_guard<std::mutex> lock(mutex_);
     return counts_;
   }
+  // Holds the next flush of the record until `writes` more slots are written.
+  void hold_next(int writes) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    held_ = counts_.flushes;
+    hold_for_ = writes;
+  }
   // Returns once `n` flushes have begun.
   void wait_for_flushes(int n) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -42,23 +43,6 @@ class HeldFlushes : public FileSystem {
   }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  using FileSystem::remove;
-  using FileSystem::rename;
-  void rename(const std::string& from, const std::string& to, Replace replace,
-              const RenameVet& vet) override {
-    inner_.rename(from, to, replace, vet);
-  }
-  void remove(const std::string& path, const RemoveVet& vet) override { inner_.remove(path, vet); }
-  bool exchange(const std::string& a, const std::string& b, const RenameVet& vet) override {
-    return inner_.exchange(a, b, vet);
-  }
-  void link(const std::string& from, const std::string& to) override { inner_.link(from, to); }
-  void sync_directory(const std::string& directory) override { inner_.sync_directory(directory); }
-  FileInfo stat(const std::string& path) override { return inner_.stat(path); }
-  std::unique_ptr<Lock> lock(const std::string& path) override { return inner_.lock(path); }
-  std::vector<DirectoryEntry> list(const std::string& directory) override {
-    return inner_.list(directory);
-  }
 
  private:
   class Counted;
@@ -76,7 +60,6 @@ class HeldFlushes : public FileSystem {
     }
   }
 
-  MemoryFileSystem& inner_;
   int held_ = -1;
   int hold_for_ = 0;
   std::mutex mutex_;
@@ -84,40 +67,28 @@ class HeldFlushes : public FileSystem {
   Counts counts_;
 };
 
-class HeldFlushes::Counted : public File {
+class HeldFlushes::Counted : public PassingFile {
  public:
-  Counted(HeldFlushes& fs, std::unique_ptr<File> inner) : fs_(fs), inner_(std::move(inner)) {}
-  std::size_t read(char* buf, std::size_t n) override { return inner_->read(buf, n); }
-  std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) override {
-    return inner_->read_at(pos, buf, n);
-  }
+  Counted(HeldFlushes& fs, std::unique_ptr<File> inner) : PassingFile(std::move(inner)), fs_(fs) {}
   void write(const char* buf, std::size_t n) override {
-    inner_->write(buf, n);
+    inner().write(buf, n);
     fs_.wrote();
   }
   void write_at(std::uint64_t pos, const char* buf, std::size_t n) override {
-    inner_->write_at(pos, buf, n);
+    inner().write_at(pos, buf, n);
     fs_.wrote();
   }
-  std::uint64_t size() override { return inner_->size(); }
-  void seek(std::uint64_t pos) override { inner_->seek(pos); }
-  void truncate(std::uint64_t length) override { inner_->truncate(length); }
-  void sync() override { inner_->sync(); }
   void sync_data() override {
     fs_.flushing();
-    inner_->sync_data();
+    inner().sync_data();
   }
-  FileId id() override { return inner_->id(); }
-  void take_attributes(const FileInfo& like) override { inner_->take_attributes(like); }
-  void close() override { inner_->close(); }
 
  private:
   HeldFlushes& fs_;
-  std::unique_ptr<File> inner_;
 };
 
 std::unique_ptr<File> HeldFlushes::open(const std::string& path, OpenMode mode) {
-  std::unique_ptr<File> file = inner_.open(path, mode);
+  std::unique_ptr<File> file = inner().open(path, mode);
   if (mode != OpenMode::Record) return file;
   return std::make_unique<Counted>(*this, std::move(file));
 }
