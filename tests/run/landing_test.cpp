@@ -17,6 +17,7 @@
 #include "board/progress_slot.h"
 #include "run/driver.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/passing_file_system.h"
 #include "support/recording_display.h"
@@ -38,9 +39,11 @@ std::string listing_of(int area, int entries, int width) {
 }
 
 // The directory of each area: area 5 is a CD-ROM area, whose copy waits for
-// every area before it; area 9 lies in area 8's directory, and waits for it.
+// every area before it; area 10 lies in area 8's directory, and is neither
+// prepared nor sorted while area 8 has not landed.
+constexpr int kShared = 10;
 std::string directory_of_area(int area) {
-  return "C:\\A" + std::to_string(area == 9 ? 8 : area);
+  return "C:\\A" + std::to_string(area == kShared ? 8 : area);
 }
 constexpr int kAreas = 12;
 
@@ -53,7 +56,7 @@ void make_board(MemoryBoard& b) {
   for (int area = 1; area <= kAreas; ++area) {
     if (area == 5) {
       b.add_area(0, "D:\\CD\\");
-    } else if (area == 9) {
+    } else if (area == kShared) {
       b.add_area(0, directory_of_area(area) + "\\");
     } else {
       b.add_area(0, directory_of_area(area) + "\\",
@@ -65,7 +68,8 @@ void make_board(MemoryBoard& b) {
 
 // The memory file system with its directory flushes held until `group` of
 // them are in flight (or a while has passed), so that they overlap as they
-// may on a disk. It notes each turn's swap of names made while a flush was
+// may on a disk; more than the night lets wait keeps the night waiting for
+// one that is held. It notes each turn's swap of names made while a flush was
 // in flight, and each slot of the record emptied while what it names still
 // had changes of names off the disk. With `cut_at`, the power goes as that
 // flush begins, with the others in flight.
@@ -138,30 +142,38 @@ class HeldDirectoryFlushes : public PassingFileSystem {
   std::vector<std::string> problems_;
 };
 
-// The record, its slots looked at as they are emptied.
+// The record, its slots looked at as they are emptied: each is written in
+// place where the file was last sought.
 class HeldDirectoryFlushes::Record : public PassingFile {
  public:
   Record(HeldDirectoryFlushes& fs, std::unique_ptr<File> inner)
       : PassingFile(std::move(inner)), fs_(fs) {}
-  void write_at(std::uint64_t pos, const char* buf, std::size_t n) override {
-    if (n == kRecordSlotSize) {
-      std::string was(n, '\0');
-      was.resize(inner().read_at(pos, was.data(), n));
-      const auto named = parse_progress_slot(was);
-      if (named && !parse_progress_slot(std::string_view(buf, n))) {
-        std::string directory = named->directory;
-        if (!directory.empty() && directory.back() == '\\') directory.pop_back();
-        if (fs_.unflushed(directory)) {
-          fs_.problem("the slot of area " + std::to_string(named->area) + " went before " +
-                      directory + " was flushed");
-        }
-      }
-    }
-    inner().write_at(pos, buf, n);
+  void seek(std::uint64_t pos) override {
+    at_ = pos;
+    inner().seek(pos);
+  }
+  void write(const char* buf, std::size_t n) override {
+    if (n == kRecordSlotSize) look(std::string_view(buf, n));
+    inner().write(buf, n);
+    at_ += n;
   }
 
  private:
+  void look(std::string_view slot) {
+    std::string was(slot.size(), '\0');
+    was.resize(inner().read_at(at_, was.data(), was.size()));
+    const auto named = parse_progress_slot(was);
+    if (!named || parse_progress_slot(slot)) return;
+    std::string directory = named->directory;
+    if (!directory.empty() && directory.back() == '\\') directory.pop_back();
+    if (fs_.unflushed(directory)) {
+      fs_.problem("the slot of area " + std::to_string(named->area) + " went before " +
+                  directory + " was flushed");
+    }
+  }
+
   HeldDirectoryFlushes& fs_;
+  std::uint64_t at_ = 0;
 };
 
 std::unique_ptr<File> HeldDirectoryFlushes::open(const std::string& path, OpenMode mode) {
@@ -209,11 +221,14 @@ Night night_on(FileSystem& fs, Display* display, const RunOptions& options) {
   return n;
 }
 
+constexpr int kLanding = 4;
+constexpr int kHeldUntil = kLanding + 2;
+
 RunOptions landing_on_threads() {
   RunOptions options;
   options.areas_ahead = 4;
   options.preparing_threads = 4;
-  options.areas_landing = 4;
+  options.areas_landing = kLanding;
   return options;
 }
 
@@ -226,7 +241,7 @@ TEST(Landing, AnAreaIsDoneOnlyOnceItsNamingIsOnDisk) {
     SCOPED_TRACE("round " + std::to_string(round));
     MemoryBoard board;
     make_board(board);
-    HeldDirectoryFlushes held(board.fs, 3);
+    HeldDirectoryFlushes held(board.fs, kHeldUntil);
     const Night night = night_on(held, new DoneWatch(held), landing_on_threads());
     EXPECT_EQ(night.status, 0) << night.log;
     for (const std::string& problem : held.problems()) ADD_FAILURE() << problem;
@@ -237,13 +252,11 @@ TEST(Landing, AnAreaIsDoneOnlyOnceItsNamingIsOnDisk) {
   }
 }
 
-TEST(Landing, APowerCutWhileFlushesAreInFlightLosesNothing) {
-  MemoryBoard start;
-  make_board(start);
-  MemoryBoard clean_board;
-  make_board(clean_board);
-  ASSERT_EQ(night_on(clean_board.fs, nullptr, sequential()).status, 0);
-  const std::map<std::string, std::string> clean = files_of(clean_board.fs);
+// After a power cut in `cut`'s night, with what survives as each way of
+// the host: every area the night said was done has its new listing on disk,
+// and the next night keeps every entry, as the clean night leaves the board.
+void next_nights_after(const MemoryFileSystem& cut, const std::string& log,
+                       const std::map<std::string, std::string>& clean) {
   using Survival = MemoryFileSystem::Survival;
   Survival names;
   names.others = -1;
@@ -252,31 +265,58 @@ TEST(Landing, APowerCutWhileFlushesAreInFlightLosesNothing) {
       {"every name survives, unflushed bytes are lost", names},
       {"everything survives", Survival::everything()},
   };
-  for (int cut_at = 1; cut_at < kAreas; ++cut_at) {
-    for (const auto& [way, survival] : survivals) {
-      SCOPED_TRACE("cut as flush " + std::to_string(cut_at) + " begins, " + way);
-      const std::unique_ptr<MemoryFileSystem> cut = start.fs.clone();
-      HeldDirectoryFlushes held(*cut, 3, cut_at);
-      const Night night = night_on(held, nullptr, landing_on_threads());
-      cut->restore_power(survival);
-      // Each area said to be done has its new listing on disk.
-      for (int area = 1; area <= kAreas; ++area) {
-        const std::string listing = directory_of_area(area) + "\\SFFILES.BBS";
-        if (area != 5 && area != 9 &&
-            night.log.find("File Area: " + std::to_string(area) + "  SORTING DONE!") !=
-                std::string::npos) {
-          EXPECT_TRUE(cut->get(listing) == clean.at(listing)) << "area " << area << "\n" << night.log;
-        }
-      }
-      const Night next = night_on(*cut, nullptr, sequential());
-      EXPECT_EQ(next.status, 0) << next.log;
-      for (const auto& [path, bytes] : clean) {
-        if (path.find("SFFILES.BBS") == std::string::npos && path != "C:\\BBS\\ALLFILES.TXT") {
-          continue;
-        }
-        EXPECT_TRUE(cut->has(path) && cut->get(path) == bytes) << path << "\n" << next.log;
+  for (const auto& [way, survival] : survivals) {
+    SCOPED_TRACE(way);
+    const std::unique_ptr<MemoryFileSystem> after = cut.clone();
+    after->restore_power(survival);
+    for (int area = 1; area <= kAreas; ++area) {
+      const std::string listing = directory_of_area(area) + "\\SFFILES.BBS";
+      if (area != 5 && area != kShared &&
+          log.find("File Area: " + std::to_string(area) + "  SORTING DONE!") != std::string::npos) {
+        EXPECT_TRUE(after->get(listing) == clean.at(listing)) << "area " << area << "\n" << log;
       }
     }
+    const Night next = night_on(*after, nullptr, sequential());
+    EXPECT_EQ(next.status, 0) << next.log;
+    for (const auto& [path, bytes] : clean) {
+      if (path.find("SFFILES.BBS") == std::string::npos && path != "C:\\BBS\\ALLFILES.TXT") {
+        continue;
+      }
+      EXPECT_TRUE(after->has(path) && after->get(path) == bytes) << path << "\n" << next.log;
+    }
+  }
+}
+
+TEST(Landing, APowerCutWhileNamingsAreNotYetDurableLosesNothing) {
+  MemoryBoard start;
+  make_board(start);
+  MemoryBoard clean_board;
+  make_board(clean_board);
+  ASSERT_EQ(night_on(clean_board.fs, nullptr, sequential()).status, 0);
+  const std::map<std::string, std::string> clean = files_of(clean_board.fs);
+  // On threads, as a directory flush begins with others in flight.
+  for (int cut_at = 1; cut_at < kAreas; ++cut_at) {
+    SCOPED_TRACE("cut as flush " + std::to_string(cut_at) + " begins");
+    const std::unique_ptr<MemoryFileSystem> cut = start.fs.clone();
+    HeldDirectoryFlushes held(*cut, kHeldUntil, cut_at);
+    next_nights_after(*cut, night_on(held, nullptr, landing_on_threads()).log, clean);
+  }
+  // Step by step, as an area's text goes into the master list: it is named,
+  // and its flush not yet made.
+  for (int cut_at = 1;; ++cut_at) {
+    SCOPED_TRACE("cut as master-list write " + std::to_string(cut_at) + " begins");
+    const std::unique_ptr<MemoryFileSystem> cut = start.fs.clone();
+    FaultyFileSystem cutting(*cut);
+    int writes = 0;
+    cutting.set_hook([&](long, const std::string& what) {
+      if (what.rfind("write ", 0) == 0 && what.find("ALLFILES") != std::string::npos &&
+          ++writes == cut_at) {
+        cut->cut_power();
+      }
+    });
+    const Night night = night_on(cutting, nullptr, sequential());
+    if (writes < cut_at) break;
+    next_nights_after(*cut, night.log, clean);
   }
 }
 
