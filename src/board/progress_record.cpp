@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "board/channel_numbers.h"
+#include "io/tuning.h"
 
 namespace listomat {
 
@@ -68,14 +69,44 @@ void ProgressRecord::write_whole() {
 }
 
 void ProgressRecord::write(int slot, const ProgressSlot& entry) {
-  const MutexLock lock(mutex_);
-  const auto at = static_cast<std::size_t>(slot);
-  slots_[at] = format_progress_slot(entry);
-  if (!channels_.is_open(channel::kProgress)) {
-    write_whole();
-  } else {
-    channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], true);
+  std::uint64_t mine = 0;
+  {
+    const MutexLock lock(mutex_);
+    const auto at = static_cast<std::size_t>(slot);
+    slots_[at] = format_progress_slot(entry);
+    if (!channels_.is_open(channel::kProgress)) {
+      write_whole();  // on disk, flushed, before it has its name
+      return;
+    }
+    // Without the group flush, each slot flushes itself.
+    channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], !tuning().group_flush);
+    if (!tuning().group_flush) return;
+    mine = ++writes_;
   }
+  flush_up_to(mine);
+}
+
+void ProgressRecord::flush_up_to(std::uint64_t written) {
+  // One flush at a time: a writer that waited here finds its slot flushed
+  // by the one before it, or makes the flush for all that waited with it.
+  const MutexLock flushing(flush_mutex_);
+  if (flushed_ >= written) return;
+  std::uint64_t covered = 0;
+  std::string where;
+  try {
+    {
+      const MutexLock lock(mutex_);
+      covered = writes_;
+      where = "write " + channels_.normalise(path_);
+      if (!flushing_) {
+        flushing_ = channels_.file_system().open(channels_.normalise(path_), OpenMode::Record);
+      }
+    }
+    flushing_->sync_data();
+  } catch (const DosError& e) {
+    throw e.located(where);
+  }
+  flushed_ = covered;
 }
 
 void ProgressRecord::clear(int slot) {
@@ -124,6 +155,10 @@ std::optional<std::vector<std::pair<int, ProgressSlot>>> ProgressRecord::read_le
 }
 
 void ProgressRecord::remove() {
+  {
+    const MutexLock flushing(flush_mutex_);
+    flushing_.reset();
+  }
   const MutexLock lock(mutex_);
   // Its last slots emptied need no flush: the file goes, and a record that
   // outlives a power cut names files the next run knows by what they hold.
@@ -134,6 +169,10 @@ void ProgressRecord::remove() {
 }
 
 void ProgressRecord::remove_if_done() noexcept {
+  {
+    const MutexLock flushing(flush_mutex_);
+    flushing_.reset();
+  }
   const MutexLock lock(mutex_);
   bool unfinished = false;
   for (const std::string& slot : slots_) unfinished |= parse_progress_slot(slot).has_value();

@@ -6,9 +6,14 @@
 // record, and the next run makes whole what it names before its walk.
 //
 // Used from several threads (areas prepared ahead write their slots while
-// the run goes on): every member but `path_` is guarded by `mutex_`.
+// the run goes on): the slots and their channel are guarded by `mutex_`;
+// the flushes of the record by `flush_mutex_`, taken before `mutex_` when
+// both are. The slots written while a flush is made share the next one, so
+// areas written at once cost the disk one flush for all of them.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,7 +38,7 @@ class ProgressRecord {
   // Writes `slot`'s entry, on disk before it returns. The first write of the
   // run writes the whole record under LISTOMAT.NEW and gives it its name, so
   // a record left over is replaced in one step.
-  void write(int slot, const ProgressSlot& entry) EXCLUDES(mutex_);
+  void write(int slot, const ProgressSlot& entry) EXCLUDES(mutex_, flush_mutex_);
   // Empties the slot once what it names is done with, and frees it; without
   // a flush: a slot that outlives a power cut names files the next run knows
   // by what they hold.
@@ -47,20 +52,28 @@ class ProgressRecord {
   // file stays until remove().
   std::optional<std::vector<std::pair<int, ProgressSlot>>> read_left_over() EXCLUDES(mutex_);
   // Lets the record go and removes its file.
-  void remove() EXCLUDES(mutex_);
+  void remove() EXCLUDES(mutex_, flush_mutex_);
   // At a stop: removes the file when this run wrote it and nothing it names
   // is left unfinished; a record this run did not write belongs to another
   // run, or to an interrupted one that the next run must still recover.
   // Never throws.
-  void remove_if_done() noexcept EXCLUDES(mutex_);
+  void remove_if_done() noexcept EXCLUDES(mutex_, flush_mutex_);
 
   // The file the whole record is first written to, beside it.
   std::string new_record_path() const;
 
  private:
   void write_whole() REQUIRES(mutex_);
+  // Puts every slot written up to write number `written` on disk, with one
+  // flush for all those written since the last.
+  void flush_up_to(std::uint64_t written) EXCLUDES(mutex_, flush_mutex_);
 
+  Mutex flush_mutex_;
+  // The record opened once more, for its flushes, made without `mutex_`.
+  std::unique_ptr<File> flushing_ GUARDED_BY(flush_mutex_);
+  std::uint64_t flushed_ GUARDED_BY(flush_mutex_) = 0;  // writes on disk
   Mutex mutex_;
+  std::uint64_t writes_ GUARDED_BY(mutex_) = 0;  // slots written in place so far
   Channels channels_ GUARDED_BY(mutex_);
   const std::string path_;
   std::vector<std::string> slots_ GUARDED_BY(mutex_);

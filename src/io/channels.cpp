@@ -899,6 +899,25 @@ void Channels::sync_directory_of(std::string_view path) {
   }
 }
 
+std::function<void()> Channels::directory_flush_of(std::string_view path) {
+  std::string where = "flush the directory of " + std::string(path);
+  std::string directory;
+  try {
+    const std::string p = normalise(path);
+    where = "flush the directory of " + p;
+    directory = directory_of(p);
+  } catch (const DosError& e) {
+    fail(e, where);
+  }
+  return [&fs = fs_, directory = std::move(directory), where = std::move(where)] {
+    try {
+      fs.sync_directory(directory);
+    } catch (const DosError& e) {
+      throw e.located(where);
+    }
+  };
+}
+
 void Channels::remove(std::string_view path) {
   std::string where = "delete " + std::string(path);
   check_interrupt("", where);

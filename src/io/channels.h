@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,6 +180,10 @@ class Channels {
   // them on disk.
   void append_to(std::string_view path, std::string_view bytes);
   void sync_directory_of(std::string_view path);
+  // The same flush, made later and on any thread: the file system's own,
+  // through no channel. Its failure names the directory as the flush here
+  // would; an interrupt does not keep it from being made.
+  std::function<void()> directory_flush_of(std::string_view path);
   void remove(std::string_view path);
   bool exists(std::string_view path);
   FileInfo stat(std::string_view path);

@@ -25,6 +25,8 @@ void switch_off(std::string_view without) {
       {"prefix-compare", &Tuning::prefix_compare},
       {"heap-kept", &Tuning::heap_kept},
       {"backup-kept", &Tuning::backup_kept},
+      {"landing", &Tuning::landing},
+      {"group-flush", &Tuning::group_flush},
   };
   while (!without.empty()) {
     const std::size_t comma = without.find(',');

@@ -21,6 +21,8 @@ struct Tuning {
   bool prefix_compare = true;  // the sort compares eight bytes at a time first
   bool heap_kept = true;       // freed buffers stay in the heap for the next area
   bool backup_kept = true;     // last night's backup let go on a preparing thread
+  bool landing = true;         // areas named wait for their flushes while later turns go on
+  bool group_flush = true;     // the record's slots written together share a flush
 };
 
 // The run's tuning: everything on unless switched off.

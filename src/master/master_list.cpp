@@ -84,9 +84,10 @@ std::string MasterList::text_of(std::string_view listing) const {
   return text;
 }
 
-void MasterList::append_area(const Area& area, const std::string& text, bool written_ahead) {
+void MasterList::append_area(const Area& area, const std::string& text, Console& lines,
+                             bool written_ahead) {
   const std::string number = number_text(static_cast<double>(area.number));
-  console_.print("Merging file record:" + number + "into " + settings_.path + ".");
+  lines.print("Merging file record:" + number + "into " + settings_.path + ".");
   start();
   failures_make_stop(StopKind::MergeFailed, [&] {
     if (written_ahead) {
@@ -96,7 +97,7 @@ void MasterList::append_area(const Area& area, const std::string& text, bool wri
     }
   });
   length_ += text.size();
-  console_.print("File Area:" + number + " Merging DONE!");
+  lines.print("File Area:" + number + " Merging DONE!");
 }
 
 bool MasterList::open_for_writes_ahead() noexcept {

@@ -46,10 +46,11 @@ class MasterList {
   // The master list's text of a re-sorted area's new listing, from its
   // bytes: its header lines as they stand, then each line laid out.
   std::string text_of(std::string_view listing) const;
-  // Appends a re-sorted area's text (text_of its new listing); one written
-  // ahead at the master list's end is passed over. Any failure is the
-  // merge-failed stop.
-  void append_area(const Area& area, const std::string& text, bool written_ahead = false);
+  // Appends a re-sorted area's text (text_of its new listing), its lines
+  // printed on `lines`; one written ahead at the master list's end is passed
+  // over. Any failure is the merge-failed stop.
+  void append_area(const Area& area, const std::string& text, Console& lines,
+                   bool written_ahead = false);
 
   bool started() const { return started_; }
   // The master list's length so far, where the next text goes.

@@ -171,8 +171,8 @@ void ListingResort::drop(AreaListing& a) noexcept {
   }
 }
 
-ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
-  AreaWork work(channels_, console_, settings_, a.area, chunk_files_);
+ListingResort::Turn ListingResort::take_turn(AreaListing& a, Console& lines, Console& done) {
+  AreaWork work(channels_, lines, settings_, a.area, chunk_files_);
   const bool prepared = a.ready;
   if (!prepared) {
     drop(a);
@@ -186,19 +186,20 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
     channels_.close(channel::kBackup);
     return std::move(work.new_listing);
   };
-  NamingJob job{channels_,  console_,  record_,  work.names, a.area.number,
+  NamingJob job{channels_,  lines,  record_,  work.names, a.area.number,
                 a.slot_index, a.slot, a.listing, settings_.keep_old_backups,
                 settings_.header_lines, sort_again};
+  job.flush_later = true;
   // What the naming will touch is looked at again for a listing sorted
   // ahead, by the naming's own look, as the steps look at it: a backup that
   // is no longer a plain file, or one the policy NO keeps, stops the turn
   // before anything is named, and before the lines of its sorting, as it
   // would have stopped the steps before they sorted.
   if (prepared) {
-    job.first_look = [this, &a, look = look_at_naming(work)](const FileInfo& hidden,
-                                                             const FileInfo& listing) {
+    job.first_look = [&a, &lines, look = look_at_naming(work)](const FileInfo& hidden,
+                                                               const FileInfo& listing) {
       look(hidden, listing);
-      static_cast<const DeferredLines&>(a.lines->display()).show_on(console_);
+      static_cast<const DeferredLines&>(a.lines->display()).show_on(lines);
     };
   }
   std::optional<std::string> bytes;
@@ -209,22 +210,25 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a) {
     const MutexLock lock(released_mutex_);
     released_.push_back(std::move(a.last_backup));
   }
-  record_.clear(a.slot_index);
-  a.slot_index = -1;
   const std::string number = area_text(a.area);
-  console_.print("File Area:" + number + " SORTING DONE!");
+  done.print("File Area:" + number + " SORTING DONE!");
   const long taken = named.lines_taken_in;
   if (taken > 0) {
-    console_.warn("File Area:" + number + " took in " + std::to_string(taken) +
-                  (taken == 1 ? " line" : " lines") + " uploaded during the run.");
+    done.warn("File Area:" + number + " took in " + std::to_string(taken) +
+               (taken == 1 ? " line" : " lines") + " uploaded during the run.");
   }
   Turn turn{std::move(named.listing), prepared && named.rounds == 1, taken, a.entries,
-            a.line_feeds_alone};
+            a.line_feeds_alone, std::move(named.flush)};
   if (named.rounds > 1) {
     turn.entries = entries_in(turn.listing, settings_.header_lines);
     turn.line_feeds_alone = line_feeds_alone(turn.listing);
   }
   return turn;
+}
+
+void ListingResort::landed(AreaListing& a) {
+  record_.clear(a.slot_index);
+  a.slot_index = -1;
 }
 
 PutBack ListingResort::put_back(AreaListing& a) noexcept {

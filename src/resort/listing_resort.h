@@ -18,6 +18,7 @@
 // from the run's thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,15 +51,22 @@ class ListingResort {
   void drop(AreaListing& area) noexcept;
 
   // The area's turn: its listing sorted (ahead, when `area` is ready) and
-  // named. A failure, a stop or an interrupt leaves it for put_back().
+  // named, its lines printed on `lines`, but those that say it is done on
+  // `done`, to be shown only once the naming is durable: once the turn's
+  // `durable` flush has returned, which the run makes on any thread; then
+  // landed(). A failure, a stop or an interrupt before that leaves it for
+  // put_back().
   struct Turn {
     std::string listing;       // the bytes that have the name
     bool as_prepared = false;  // the very bytes sorted ahead
     long lines_taken_in = 0;   // lines the board wrote meanwhile
     long entries = 0;          // of the listing
     std::size_t line_feeds_alone = 0;  // its LF bytes that end no line
+    std::function<void()> durable;     // the flush still to make
   };
-  Turn take_turn(AreaListing& area);
+  Turn take_turn(AreaListing& area, Console& lines, Console& done);
+  // The area's naming is durable: its slot of the record goes.
+  void landed(AreaListing& area);
 
   // At a stop, for the area whose turn it cut short: makes the area whole
   // (put_back.h) and returns what became of it, a line worth printing when it

@@ -91,7 +91,11 @@ Named Rounds::run() {
     if (back != old) forget(back);
   }
   make_backup();
-  ch_.sync_directory_of(job_.names.listing);
+  if (job_.flush_later) {
+    named_.flush = ch_.directory_flush_of(job_.names.listing);
+  } else {
+    ch_.sync_directory_of(job_.names.listing);
+  }
   named_.listing = bytes.value_or(std::string());
   return std::move(named_);
 }

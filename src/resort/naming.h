@@ -51,12 +51,18 @@ struct NamingJob {
   // Shown what the new listing and the listing are, as the first naming's
   // own look finds them; it may refuse the naming by throwing.
   FileSystem::RenameVet first_look = {};
+  // The flush of the directory that makes the naming durable is left to the
+  // caller (Named::flush), to be made beside other work: the turn's.
+  bool flush_later = false;
 };
 
 struct Named {
   std::string listing;  // what the name holds now, as far as the run made it and has it
   int rounds = 0;       // namings made
   long lines_taken_in = 0;
+  // With `flush_later`: the flush still to make, on any thread, before the
+  // naming is durable and its slot may go.
+  std::function<void()> flush;
 };
 
 // The turn's naming: the new listing lies under `hidden`, flushed, and the

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "console/deferred_lines.h"
 #include "io/tuning.h"
 #include "master/cdrom_case.h"
 #include "master/master_list.h"
@@ -28,6 +30,7 @@ AreasInFlight::~AreasInFlight() {
 
 std::unique_ptr<AreaInFlight> AreasInFlight::next() {
   fill();
+  land_before(*window_.front());
   prepare_ahead();
   place_texts();
   std::unique_ptr<AreaInFlight> area = std::move(window_.front());
@@ -53,7 +56,12 @@ void AreasInFlight::fill() {
 // that one leaves, or when its directory cannot be found now.
 void AreasInFlight::prepare_ahead() {
   if (!tuning().ahead || state_.areas_ahead <= 0) return;
+  // No two areas of one directory are in flight together: an area named
+  // there that has not landed is earlier too.
   std::vector<FileId> earlier;
+  for (const std::unique_ptr<AreaInFlight>& a : landing_) {
+    if (a->directory) earlier.push_back(*a->directory);
+  }
   std::size_t ahead = 0;
   for (const std::unique_ptr<AreaInFlight>& a : window_) ahead += a->preparing.valid() ? 1 : 0;
   bool in_turn = true;
@@ -62,10 +70,7 @@ void AreasInFlight::prepare_ahead() {
       in_turn = false;
       continue;
     }
-    if (!a->directory_known) {
-      a->directory = state_.resort->listing_directory(a->area());
-      a->directory_known = true;
-    }
+    find_directory(*a);
     const bool clear =
         a->directory && std::find(earlier.begin(), earlier.end(), *a->directory) == earlier.end();
     if (a->directory) earlier.push_back(*a->directory);
@@ -147,6 +152,100 @@ void AreasInFlight::forget_places() noexcept {
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
     a->written.forget();
   }
+}
+
+void AreasInFlight::find_directory(AreaInFlight& area) {
+  if (area.directory_known || area.route != AreaRoute::Resort) return;
+  area.directory = state_.resort->listing_directory(area.area());
+  area.directory_known = true;
+}
+
+void AreasInFlight::land_before(AreaInFlight& area) {
+  if (landing_.empty() || area.route == AreaRoute::Skip) return;
+  if (area.route == AreaRoute::Cdrom) {
+    // Its copy goes out as its turn makes it: every area before has landed.
+    if (copies_cdrom_) land_all();
+    return;
+  }
+  find_directory(area);
+  // The last area named in its directory, or in one it may be (its own
+  // cannot be found now, or that area's could not be).
+  std::size_t through = 0;
+  for (std::size_t k = 0; k < landing_.size(); ++k) {
+    const std::optional<FileId>& named = landing_[k]->directory;
+    if (!area.directory || !named || *named == *area.directory) through = k + 1;
+  }
+  while (through-- > 0) land_first();
+}
+
+void AreasInFlight::named(std::unique_ptr<AreaInFlight> area, std::function<void()> flush) {
+  area->durable = workers_.run(std::move(flush), true);
+  landing_.push_back(std::move(area));
+  const auto over = [](const AreaInFlight& a) {
+    return a.durable.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  // Without the landing, each area waits for its flush in its turn.
+  const auto most = static_cast<std::size_t>(tuning().landing ? state_.areas_landing : 0);
+  while (!landing_.empty() && (landing_.size() > most || over(*landing_.front()))) {
+    land_first();
+  }
+}
+
+void AreasInFlight::land_all() {
+  while (!landing_.empty()) land_first();
+}
+
+void AreasInFlight::land_first() {
+  std::unique_ptr<AreaInFlight> a = std::move(landing_.front());
+  landing_.pop_front();
+  if (const std::exception_ptr failure = land(*a)) {
+    // Its naming may not be on disk: what it printed of its turn is shown,
+    // not that it is done, and it is put back with the failure.
+    state_.area_in_turn = a->area().number;
+    show_lines(*a->lines);
+    state_.cut_short.push_back(std::make_unique<AreaListing>(std::move(a->listing)));
+    std::rethrow_exception(failure);
+  }
+}
+
+std::exception_ptr AreasInFlight::land(AreaInFlight& a) noexcept {
+  try {
+    a.durable.get();
+    state_.resort->landed(a.listing);
+    show_lines(*a.lines);
+    show_lines(*a.done);
+  } catch (...) {
+    return std::current_exception();
+  }
+  state_.entries_written += a.entries;
+  state_.lines_taken_in += a.lines_taken_in;
+  ++state_.areas_resorted;
+  return nullptr;
+}
+
+void AreasInFlight::land_at_stop() noexcept {
+  try {
+    std::vector<std::unique_ptr<AreaListing>> cut_short;
+    while (!landing_.empty()) {
+      std::unique_ptr<AreaInFlight> a = std::move(landing_.front());
+      landing_.pop_front();
+      if (land(*a)) {
+        show_lines(*a->lines);
+        cut_short.push_back(std::make_unique<AreaListing>(std::move(a->listing)));
+      }
+    }
+    // Named before the area the stop cut short, they are put back before it.
+    state_.cut_short.insert(state_.cut_short.begin(),
+                            std::make_move_iterator(cut_short.begin()),
+                            std::make_move_iterator(cut_short.end()));
+  } catch (...) {
+    // An area not handed on keeps its slot of the record: the next run
+    // makes it whole.
+  }
+}
+
+void AreasInFlight::show_lines(Console& lines) const {
+  static_cast<const DeferredLines&>(lines.display()).show_on(state_.console);
 }
 
 void AreasInFlight::start_preparing(AreaInFlight& area) {

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "board/area_record.h"
+#include "console/console.h"
 #include "io/file_system.h"
 #include "resort/area_listing.h"
 #include "run/area_file.h"
@@ -83,6 +86,15 @@ struct AreaInFlight {
   std::future<void> preparing;      // valid once its preparing has started
   std::optional<std::string> master_text;  // made from the listing sorted ahead
   WriteAhead written;  // master_text at its place; last, so settled before the text goes
+
+  // From its turn on: what it printed, shown once it lands, and what says it
+  // is done, shown only when its naming is durable; the flush that makes it
+  // so, made on a preparing thread; and what it adds to the night's counts.
+  std::unique_ptr<Console> lines;
+  std::unique_ptr<Console> done;
+  std::future<void> durable;
+  long entries = 0;
+  long lines_taken_in = 0;
 };
 
 class AreasInFlight {
@@ -94,11 +106,28 @@ class AreasInFlight {
   AreasInFlight(const AreasInFlight&) = delete;
   AreasInFlight& operator=(const AreasInFlight&) = delete;
 
-  // The next area in order, its preparing over if it had one; the re-sorted
-  // ones after it are prepared ahead as far as the run allows, and the
-  // master-list texts made for them written ahead where their places are
-  // known.
+  // The next area in order, its preparing over if it had one, once every
+  // area named before it that it could meet has landed: a CD-ROM area's
+  // copy waits for them all, a re-sorted area for those of its directory.
+  // The re-sorted ones after it are prepared ahead as far as the run
+  // allows, and the master-list texts made for them written ahead where
+  // their places are known.
   std::unique_ptr<AreaInFlight> next();
+
+  // A re-sorted area named in its turn, whose naming is durable once `flush`
+  // has returned: it is made on a preparing thread, before any other task,
+  // while the next turns go on. The area lands when it has returned, in
+  // area order: its slot of the record goes, its lines are shown and its
+  // counts added. This lands every area whose flush is over, and waits for
+  // the first while more are named than the run allows. A flush that
+  // failed is the failure of its area, which is handed to the run state to
+  // be put back.
+  void named(std::unique_ptr<AreaInFlight> area, std::function<void()> flush);
+  // Lands every area named, in order, at the end of the walk.
+  void land_all();
+  // At a stop: lands each area named whose flush returned, and hands the
+  // others to the run state to be put back. Never throws.
+  void land_at_stop() noexcept;
 
   // The places of the texts of the areas ahead were reckoned from a text
   // that is not the one written: every write ahead is over or called off
@@ -112,6 +141,11 @@ class AreasInFlight {
   void start_preparing(AreaInFlight& area);
   void place_texts();
   void place(AreaInFlight& area, std::uint64_t at);
+  void find_directory(AreaInFlight& area);
+  void land_before(AreaInFlight& area);
+  void land_first();
+  std::exception_ptr land(AreaInFlight& area) noexcept;
+  void show_lines(Console& lines) const;
 
   // Records read ahead: enough to find the next areas to prepare.
   static constexpr std::size_t kWindow = 16;
@@ -121,6 +155,8 @@ class AreasInFlight {
   AreaRecords records_;
   AreaWorkers workers_;
   std::deque<std::unique_ptr<AreaInFlight>> window_;
+  // Areas named, in order, until they land.
+  std::deque<std::unique_ptr<AreaInFlight>> landing_;
   long read_ = 1;  // the next record to read
 };
 

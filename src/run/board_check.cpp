@@ -369,12 +369,13 @@ std::optional<std::uint64_t> BoardCheck::check_listing(const Area& area) {
 }
 
 // The record, at the run's first write of it: made whole beside the old one,
-// a slot for each area in flight and one for the master list.
+// a slot for each area in flight or landing and one for the master list.
 void BoardCheck::check_record() {
   if (std::exchange(record_checked_, true)) return;
   const std::string record = state_.record->new_record_path();
   check_own_file(record);
-  const auto slots = static_cast<std::uint64_t>(std::max(host_.areas_in_flight, 1)) + 1;
+  const auto slots = static_cast<std::uint64_t>(std::max(host_.areas_in_flight, 1)) +
+                     static_cast<std::uint64_t>(std::max(host_.areas_landing, 0)) + 1;
   out_of_room(0, room_.record(dos(record), slots * kRecordSlotSize), OutOfRoom::FailureReport);
 }
 

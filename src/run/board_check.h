@@ -48,8 +48,11 @@ struct CheckHost {
   // The room of a DOS directory's file system; without it, or where it
   // cannot be told, no warning of room is given.
   RoomOf room;
-  // The areas the night has in flight at once (prepared ahead and in turn).
+  // The areas the night has in flight at once (prepared ahead and in turn),
+  // and the areas named that may wait for their flushes beside them: each
+  // has a slot of the record.
   int areas_in_flight = 1;
+  int areas_landing = 0;
   // Drives of the drive map whose host directory is not there: letter and
   // directory.
   std::vector<std::pair<char, std::string>> missing_drives;

@@ -28,16 +28,19 @@ std::string command_argument(const std::string& tail) {
   return ascii_upper(arg);
 }
 
-// At a stop or a failure: the area cut short is put back, the master list
-// being written goes, and a record left with nothing in it goes. Returns
-// what became of the area's listing, if an area was cut short; a put-back
-// that took anything says so in a line of its own.
+// At a stop or a failure: the areas cut short are put back in order, the
+// master list being written goes, and a record left with nothing in it
+// goes. Returns what became of the last area's listing (the one the stop
+// came in), if an area was cut short; a put-back that took anything says
+// so in a line of its own, but the last one's at an interrupt, whose line
+// says it.
 std::string let_go_of_areas(RunState& state, bool say_put_back = true) {
   std::string listing;
-  if (state.resort && state.cut_short) {
-    const PutBack put_back = state.resort->put_back(*state.cut_short);
-    if (put_back.acted && say_put_back) state.console.warn(put_back.line);
-    listing = put_back.line;
+  for (std::size_t k = 0; state.resort && k < state.cut_short.size(); ++k) {
+    const PutBack put_back = state.resort->put_back(*state.cut_short[k]);
+    const bool last = k + 1 == state.cut_short.size();
+    if (put_back.acted && (say_put_back || !last)) state.console.warn(put_back.line);
+    if (last) listing = put_back.line;
   }
   if (state.master) state.master->drop();
   if (state.record) state.record->remove_if_done();
@@ -244,7 +247,12 @@ int run_listomat(FileSystem& fs, const DosCwd& cwd, Console& console,
   Channels channels(fs, cwd);
   RunState state(channels, console);
   // A slot of the record for each area in flight and one for the master list.
-  state.areas_ahead = std::min(options.areas_ahead, static_cast<int>(kMostRecordSlots) - 2);
+  const int most = static_cast<int>(kMostRecordSlots) - 2;
+  state.areas_ahead = std::clamp(options.areas_ahead, 0, most);
+  // With no thread to make the flushes on, each area lands in its turn.
+  state.areas_landing = options.preparing_threads > 0
+                            ? std::clamp(options.areas_landing, 0, most - state.areas_ahead)
+                            : 0;
   state.preparing_threads = options.preparing_threads;
   RunOutcome ended;
   int status = kExitFailure;

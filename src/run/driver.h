@@ -34,10 +34,13 @@ std::string ending_line(const RunOutcome& outcome, int status);
 
 // How many re-sorted areas are prepared ahead of their turn, and on how many
 // threads (0: on the run's own thread, one after another as they are handed
-// over, so the run's operations come in the same order every time).
+// over, so the run's operations come in the same order every time); and how
+// many areas named in their turns may wait together for the flushes that
+// make them durable (with no thread, each is made in its turn).
 struct RunOptions {
   int areas_ahead = 2;
   int preparing_threads = 0;
+  int areas_landing = 4;
   // The list of the entries new since the last night, a DOS path: made
   // before the walk, written after the master list takes its name; empty:
   // none.

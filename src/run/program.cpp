@@ -35,8 +35,12 @@ namespace {
 
 Console* g_console = nullptr;
 
-// The re-sorted areas a night prepares ahead of their turn.
+// The re-sorted areas a night prepares ahead of their turn, the threads
+// that prepare them and make the flushes, and the areas named that may wait
+// for their flushes together.
 constexpr int kAreasAhead = 7;
+constexpr int kPreparingThreads = 4;
+constexpr int kAreasLanding = 16;
 // The threads a report reads areas ahead on, at most: its time goes to the
 // host looking up each file's size, which scales with the processors.
 constexpr unsigned kReportThreads = 8;
@@ -190,7 +194,8 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
     // thread takes the turns.
     RunOptions options;
     options.areas_ahead = kAreasAhead;
-    options.preparing_threads = 4;
+    options.preparing_threads = kPreparingThreads;
+    options.areas_landing = kAreasLanding;
     options.new_files = cl.new_files;
     const int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
     last_line = ending_line(outcome, status);
@@ -223,6 +228,7 @@ CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
     }
   };
   facts.areas_in_flight = kAreasAhead + 1;
+  facts.areas_landing = kAreasLanding;
   return facts;
 }
 

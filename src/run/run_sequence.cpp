@@ -10,6 +10,7 @@
 #include "board/listing_format.h"
 #include "board/stop.h"
 #include "board/titles.h"
+#include "console/deferred_lines.h"
 #include "io/ascii.h"
 #include "io/number_text.h"
 #include "master/cdrom_case.h"
@@ -199,41 +200,57 @@ std::unique_ptr<Lock> take_lock(Channels& ch, const std::string& path) {
   }
 }
 
-// A re-sorted area's turn: its listing sorted and named, then its text in
-// the master list. The turn of an area prepared ahead is short: its lines
-// go out together at its end, or at whatever ends it, and the area's
-// listing with it, to be put back.
-void resort_area(RunState& state, AreasInFlight& flight, AreaInFlight& a) {
-  std::optional<Console::Batch> batch;
-  if (a.listing.ready) batch.emplace(state.console);
-  ListingResort::Turn turn;
+// A stop, failure or interrupt in an area's turn: the areas named before it
+// land first, or are put back, then what it printed is shown, and it is
+// handed on to be put back.
+void cut_short(RunState& state, AreasInFlight& flight, AreaInFlight& a) noexcept {
+  flight.land_at_stop();
   try {
-    turn = state.resort->take_turn(a.listing);
+    for (const std::unique_ptr<Console>* lines : {&a.lines, &a.done}) {
+      static_cast<const DeferredLines&>((*lines)->display()).show_on(state.console);
+    }
+    state.cut_short.push_back(std::make_unique<AreaListing>(std::move(a.listing)));
   } catch (...) {
-    state.cut_short = std::make_unique<AreaListing>(std::move(a.listing));
+    // Its slot of the record stays: the next run makes it whole.
+  }
+}
+
+// A re-sorted area's turn: its listing sorted and named, then its text in
+// the master list. What it prints waits with it until it lands, once its
+// naming is durable, the areas named before it landed first.
+void resort_area(RunState& state, AreasInFlight& flight, std::unique_ptr<AreaInFlight> owned) {
+  AreaInFlight& a = *owned;
+  a.lines = std::make_unique<Console>(std::make_unique<DeferredLines>());
+  a.done = std::make_unique<Console>(std::make_unique<DeferredLines>());
+  Console& done = *a.done;
+  try {
+    ListingResort::Turn turn = state.resort->take_turn(a.listing, *a.lines, done);
+    // Lines ended in LF alone are one line to the board: said every night,
+    // since the night cannot sort them.
+    if (const std::size_t alone = turn.line_feeds_alone) {
+      done.warn("File Area:" + number_text(static_cast<double>(a.area().number)) + " " +
+                state.channels.normalise(AreaNames(a.area().directory).listing) + ": " +
+                line_feeds_alone_warning(alone, true));
+    }
+    a.entries = turn.entries;
+    a.lines_taken_in = turn.lines_taken_in;
+    const bool as_prepared = turn.as_prepared && a.master_text;
+    // The text made ahead may have been written at its place: the write is
+    // over before anything is written after it. When the text came out
+    // different, so are the writes of the texts placed after it.
+    const bool written_ahead = a.written.settle() && as_prepared;
+    if (!as_prepared && a.written.placed()) flight.forget_places();
+    // Places are reckoned from where the master list ends, and given up when
+    // a text comes out different: one written ahead is where the list ends.
+    assert(!written_ahead || a.written.at() == state.master->length());
+    const std::string text =
+        as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
+    state.master->append_area(a.area(), text, done, written_ahead);
+    flight.named(std::move(owned), std::move(turn.durable));
+  } catch (...) {
+    if (owned) cut_short(state, flight, a);
     throw;
   }
-  // Lines ended in LF alone are one line to the board: said every night,
-  // since the night cannot sort them.
-  if (const std::size_t alone = turn.line_feeds_alone) {
-    state.console.warn("File Area:" + number_text(static_cast<double>(a.area().number)) + " " +
-                       state.channels.normalise(AreaNames(a.area().directory).listing) + ": " +
-                       line_feeds_alone_warning(alone, true));
-  }
-  state.entries_written += turn.entries;
-  state.lines_taken_in += turn.lines_taken_in;
-  const bool as_prepared = turn.as_prepared && a.master_text;
-  // The text made ahead may have been written at its place: the write is
-  // over before anything is written after it. When the text came out
-  // different, so are the writes of the texts placed after it.
-  const bool written_ahead = a.written.settle() && as_prepared;
-  if (!as_prepared && a.written.placed()) flight.forget_places();
-  // Places are reckoned from where the master list ends, and given up when a
-  // text comes out different: one written ahead is where the list ends now.
-  assert(!written_ahead || a.written.at() == state.master->length());
-  const std::string text =
-      as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
-  state.master->append_area(a.area(), text, written_ahead);
 }
 
 // Two re-sorted areas on one directory: the night goes on as ever, and
@@ -255,8 +272,8 @@ void start_up(RunState& state) {
   // run ends here before it touches anything.
   state.locks.push_back(take_lock(state.channels, state.base_directory));
   // A slot for each area in flight: those prepared ahead, the one in its
-  // turn; and one for the master list.
-  const auto slots = static_cast<std::size_t>(state.areas_ahead) + 2;
+  // turn, those named that have not landed; and one for the master list.
+  const auto slots = static_cast<std::size_t>(state.areas_ahead + state.areas_landing) + 2;
   state.record = std::make_unique<ProgressRecord>(state.channels.file_system(),
                                                   state.channels.cwd(), state.progress_record(),
                                                   slots);
@@ -276,22 +293,27 @@ void start_up(RunState& state) {
 
 void walk_areas(RunState& state) {
   AreasInFlight flight(state);
-  for (long number = 1; number <= state.area_count; ++number) {
-    state.area_in_turn = number;
-    const std::unique_ptr<AreaInFlight> a = flight.next();
-    switch (a->route) {
-      case AreaRoute::Skip:
-        ++state.areas_skipped;
-        break;
-      case AreaRoute::Cdrom:
-        state.master->copy_cdrom_area(a->area());
-        ++state.areas_copied;
-        break;
-      case AreaRoute::Resort:
-        resort_area(state, flight, *a);
-        ++state.areas_resorted;
-        break;
+  try {
+    for (long number = 1; number <= state.area_count; ++number) {
+      state.area_in_turn = number;
+      std::unique_ptr<AreaInFlight> a = flight.next();
+      switch (a->route) {
+        case AreaRoute::Skip:
+          ++state.areas_skipped;
+          break;
+        case AreaRoute::Cdrom:
+          state.master->copy_cdrom_area(a->area());
+          ++state.areas_copied;
+          break;
+        case AreaRoute::Resort:
+          resort_area(state, flight, std::move(a));  // counted as it lands
+          break;
+      }
     }
+    flight.land_all();
+  } catch (...) {
+    flight.land_at_stop();
+    throw;
   }
   state.area_in_turn = 0;
 }

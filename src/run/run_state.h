@@ -31,6 +31,7 @@ struct RunState {
 
   int areas_ahead = 0;        // re-sorted areas prepared ahead of their turn
   int preparing_threads = 0;  // and the threads that prepare them
+  int areas_landing = 0;      // areas named whose flushes may be in flight together
 
   long area_count = 0;
   long area_in_turn = 0;  // during the walk, the area whose turn it is; else 0
@@ -43,9 +44,10 @@ struct RunState {
   std::unique_ptr<ProgressRecord> record;  // from start-up on
   std::unique_ptr<ListingResort> resort;   // once the configuration is read
   std::unique_ptr<MasterList> master;
-  // The listing of the area a stop, failure or interrupt cut short in its
-  // turn, handed here by the walk to be put back.
-  std::unique_ptr<AreaListing> cut_short;
+  // The listings of the areas a stop, failure or interrupt cut short (the
+  // area in its turn, and any named before it whose naming never became
+  // durable), in area order, handed here by the walk to be put back.
+  std::vector<std::unique_ptr<AreaListing>> cut_short;
 
   // The durable record of what is in flight, so a run cut off there can be
   // recovered by the next one.

@@ -104,7 +104,7 @@ TEST(BoardCheck, TheCheckEndsAsTheNightWouldAndChangesNothing) {
          b.fs.put("D:\\LISTS\\SFFILES.2", kGood);
          b.add_area(500, "C:\\SYSOP\\");  // skipped: no listing needed
          b.add_area(0, kB, kGood);
-       }, 0, {}, {}, "listomat.cfg", nullptr, CheckHost{much_room, 8, {}}},
+       }, 0, {}, {}, "listomat.cfg", nullptr, CheckHost{much_room, 8, 0, {}}},
       {"699 entries, in two chunks", [](MemoryBoard& b) { b.add_area(0, kA, entries(699, 100)); },
        0, {}, {}},
       {"a listing shorter than its header lines",

@@ -16,7 +16,8 @@ make_board=$2
 case $listomat in /*) ;; *) listomat=$PWD/$listomat ;; esac
 
 # Every name src/io/tuning.cpp knows.
-names=(ahead write-ahead spellings directories chunk-copies prefix-compare heap-kept backup-kept)
+names=(ahead write-ahead spellings directories chunk-copies prefix-compare heap-kept backup-kept
+  landing group-flush)
 all=$(IFS=,; echo "${names[*]}")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/listomat-without-XXXXXX")
