@@ -1,8 +1,9 @@
-// listomat-floor: the serial input/output floor of a LISTOMAT night on a
-// board made by listomat-make-board. LISTOMAT promises that every listing is
-// only ever replaced whole and flushed, and that the master list appears
-// whole at the end of the run; the floor keeps that promise and does nothing
-// else. For every area of BBS/SFFAREA.DAT, in order, it
+// listomat-floor: the input/output floor of a LISTOMAT night on a board
+// made by listomat-make-board, serial or on several threads. LISTOMAT
+// promises that every listing is only ever replaced whole and flushed, and
+// that the master list appears whole at the end of the run; the floor keeps
+// that promise and does nothing else. For every area of BBS/SFFAREA.DAT, in
+// order, it
 //   - reads the area's SFFILES.BBS;
 //   - writes the same bytes to a new listing under a temporary name in the
 //     area directory, flushes it (fsync), renames it over SFFILES.BBS and
@@ -14,10 +15,19 @@
 // sorting, no layout, no record of the area in progress: what is left is the
 // cost of moving the bytes with the flushes the promise needs.
 //
-// Usage: listomat-floor DIR [--later | --whole-work]
+// Usage: listomat-floor DIR [--later] [--threads W] | DIR --whole-work
 // A first night (no option) expects no master list and makes it; a later
 // night (--later) expects the master list of an earlier run and replaces it.
 // Either way FILE_LST.OLD files found in the areas are left as they are.
+//
+// With --threads W (up to 64) the overlapped floor: the same work, the same
+// bytes and the same flushes, on W threads that claim the areas in order, so
+// that the flushes of several areas are in flight together, as a disk can
+// commit them. Each area's bytes go into the master list at their place in
+// area order, written there (pwrite) once the area's new listing and its
+// directory are flushed, as the serial floor appends them; the place is the
+// sum of the sizes of the listings before it, which each thread hands on to
+// the next area's once it has read its own listing. W 1 is the serial floor.
 //
 // With --whole-work, the floor of a whole first night instead, for a board
 // of one area against sort: every file operation LISTOMAT's first night
@@ -39,12 +49,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace listomat::bench {
@@ -91,6 +106,19 @@ void write_all(int fd, std::string_view bytes, const std::string& path) {
       fail("write " + path);
     }
     bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+// Writes all of `bytes` at `offset` of the file, wherever the others are.
+void write_all_at(int fd, std::string_view bytes, off_t offset, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      fail("write " + path);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+    offset += done;
   }
 }
 
@@ -272,6 +300,105 @@ void whole_work(const std::string& root) {
   say("\nWERE ALL DONE!\nLISTOMAT ends\n");
 }
 
+// The overlapped floor's areas, shared by its threads. An area is claimed
+// from `next_`; its place in the master list is known once every area before
+// it has been read. The thread of area i sets where area i + 1's bytes begin
+// and raises its flag, which only that area's thread waits on.
+class Overlapped {
+ public:
+  Overlapped(const std::string& root, const std::string& records, int master,
+             const std::string& master_path)
+      : root_(root), records_(records), master_(master), master_path_(master_path),
+        areas_(records.size() / kRecordLength),
+        places_(areas_ + 1, 0),
+        placed_(std::make_unique<std::atomic<int>[]>(areas_ + 1)) {
+    placed_[0].store(1);
+  }
+
+  // Runs the areas on `threads` threads; false if any failed (said on
+  // standard error).
+  bool run(unsigned threads) {
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back([this] { work(); });
+    for (std::thread& w : workers) w.join();
+    if (!failure_.empty()) std::fprintf(stderr, "listomat-floor: %s\n", failure_.c_str());
+    return failure_.empty();
+  }
+
+  std::size_t areas() const { return areas_; }
+
+ private:
+  void work() {
+    std::string bytes;
+    for (;;) {
+      const std::size_t area = next_.fetch_add(1);
+      if (area >= areas_) return;
+      // Every area claimed takes its place, or the areas after it would
+      // wait for it for ever.
+      if (failed_.load()) {
+        take_place(area, 0);
+        return;
+      }
+      bool placed = false;
+      try {
+        const std::string dir = host_directory(
+            root_, std::string_view(records_).substr(area * kRecordLength, kRecordLength));
+        const std::string listing = dir + "/SFFILES.BBS";
+        const std::string temporary = dir + "/.~SFFILES.BBS.tmp";
+        read_file(listing, bytes);
+        const off_t at = take_place(area, bytes.size());
+        placed = true;
+        const int out = open_or_fail(temporary, O_WRONLY | O_CREAT | O_EXCL);
+        write_all(out, bytes, temporary);
+        sync_and_close(out, temporary);
+        rename_or_fail(temporary, listing);
+        sync_directory(dir);
+        write_all_at(master_, bytes, at, master_path_);
+      } catch (const std::exception& e) {
+        fail_with(e.what());
+        if (!placed) take_place(area, 0);
+        return;
+      }
+    }
+  }
+
+  // Waits until `area` has its place, the sum of the sizes of the listings
+  // before it, and hands on the place after its `size` bytes.
+  off_t take_place(std::size_t area, std::size_t size) {
+    placed_[area].wait(0, std::memory_order_acquire);
+    const off_t at = places_[area];
+    places_[area + 1] = at + static_cast<off_t>(size);
+    placed_[area + 1].store(1, std::memory_order_release);
+    placed_[area + 1].notify_one();
+    return at;
+  }
+
+  void fail_with(const std::string& what) {
+    const std::lock_guard<std::mutex> hold(failure_mutex_);
+    if (failure_.empty()) failure_ = what;
+    failed_.store(true);
+  }
+
+  const std::string& root_;
+  const std::string& records_;
+  const int master_;
+  const std::string& master_path_;
+  const std::size_t areas_;
+  std::atomic<std::size_t> next_{0};
+  std::vector<off_t> places_;  // places_[i] is written before placed_[i] is raised
+  std::unique_ptr<std::atomic<int>[]> placed_;
+  std::atomic<bool> failed_{false};
+  std::mutex failure_mutex_;
+  std::string failure_;
+};
+
+constexpr const char* kUsage =
+    "Usage: listomat-floor DIR [--later] [--threads W] | DIR --whole-work   (DIR: a board made "
+    "by listomat-make-board; --later: a board with the master list of an earlier run; "
+    "--threads W: the same work on W threads, 1 to 64; --whole-work: every file operation of "
+    "a first night)\n";
+
 }  // namespace
 
 int run_floor(int argc, char** argv) {
@@ -284,12 +411,26 @@ int run_floor(int argc, char** argv) {
     }
     return 0;
   }
-  const bool later = argc == 3 && std::string_view(argv[2]) == "--later";
-  if (argc < 2 || argc > 3 || (argc == 3 && !later)) {
-    std::fputs("Usage: listomat-floor DIR [--later | --whole-work]   (DIR: a board made by "
-               "listomat-make-board; --later: a board with the master list of an earlier run; "
-               "--whole-work: every file operation of a first night)\n",
-               stderr);
+  bool later = false;
+  unsigned threads = 1;
+  bool understood = argc >= 2;
+  for (int i = 2; understood && i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--later" && !later) {
+      later = true;
+    } else if (option == "--threads" && i + 1 < argc) {
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long w = std::strtoul(argv[++i], &end, 10);
+      understood = errno == 0 && *argv[i] >= '0' && *argv[i] <= '9' && *end == '\0' && w >= 1 &&
+                   w <= 64;
+      threads = static_cast<unsigned>(w);
+    } else {
+      understood = false;
+    }
+  }
+  if (!understood) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string root = argv[1];
@@ -306,30 +447,41 @@ int run_floor(int argc, char** argv) {
     }
     const int all = open_or_fail(master_temporary, O_WRONLY | O_CREAT | O_EXCL);
 
-    std::string bytes;
     std::size_t areas = 0;
-    for (std::size_t at = 0; at + kRecordLength <= records.size(); at += kRecordLength) {
-      const std::string dir =
-          host_directory(root, std::string_view(records).substr(at, kRecordLength));
-      const std::string listing = dir + "/SFFILES.BBS";
-      const std::string temporary = dir + "/.~SFFILES.BBS.tmp";
-      read_file(listing, bytes);
+    if (threads > 1) {
+      Overlapped overlapped(root, records, all, master_temporary);
+      if (!overlapped.run(threads)) return 1;
+      areas = overlapped.areas();
+    } else {
+      std::string bytes;
+      for (std::size_t at = 0; at + kRecordLength <= records.size(); at += kRecordLength) {
+        const std::string dir =
+            host_directory(root, std::string_view(records).substr(at, kRecordLength));
+        const std::string listing = dir + "/SFFILES.BBS";
+        const std::string temporary = dir + "/.~SFFILES.BBS.tmp";
+        read_file(listing, bytes);
 
-      const int out = open_or_fail(temporary, O_WRONLY | O_CREAT | O_EXCL);
-      write_all(out, bytes, temporary);
-      sync_and_close(out, temporary);
-      rename_or_fail(temporary, listing);
-      sync_directory(dir);
+        const int out = open_or_fail(temporary, O_WRONLY | O_CREAT | O_EXCL);
+        write_all(out, bytes, temporary);
+        sync_and_close(out, temporary);
+        rename_or_fail(temporary, listing);
+        sync_directory(dir);
 
-      write_all(all, bytes, master_temporary);
-      ++areas;
+        write_all(all, bytes, master_temporary);
+        ++areas;
+      }
     }
 
     sync_and_close(all, master_temporary);
     rename_or_fail(master_temporary, master);
     sync_directory(master_dir);
-    std::printf("listomat-floor: %zu areas copied, %s\n", areas,
-                later ? "master list replaced" : "master list made");
+    if (threads > 1) {
+      std::printf("listomat-floor: %zu areas copied on %u threads, %s\n", areas, threads,
+                  later ? "master list replaced" : "master list made");
+    } else {
+      std::printf("listomat-floor: %zu areas copied, %s\n", areas,
+                  later ? "master list replaced" : "master list made");
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "listomat-floor: %s\n", e.what());
     return 1;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Times LISTOMAT against its serial input/output floor (listomat-floor) on
-# synthetic boards, on disk and on tmpfs, for a first night and a later
-# night, in paired runs; and times LISTOMAT on one 699-entry area against
-# `LC_ALL=C sort -s` on the same listing.
+# Times LISTOMAT against its input/output floor (listomat-floor), serial
+# and overlapped on W threads, on synthetic boards, on disk and on tmpfs, for
+# a first night and a later night, in paired runs; and times LISTOMAT on one
+# 699-entry area against `LC_ALL=C sort -s` on the same listing.
 #
 # Usage: bench/run.sh [BUILD_DIR]        (default: build)
 #
@@ -17,25 +17,37 @@
 #          floor ran once (a master list to replace), to which the original
 #          listings were first copied as FILE_LST.OLD, so that its area
 #          directories hold the same files as LISTOMAT's; the floor leaves
-#          them untouched.
+#          them untouched. The overlapped floors run on copies of the
+#          serial floor's board: they leave the same files.
 #
-# Pairs: for every size and night, 2 x BENCH_PAIRS fresh copies of the two
-# boards are made beforehand and synced; then LISTOMAT and the floor run in
-# turn, A B B A A B ..., each on a copy of its own, with `sync` before each timed
-# run (and the page cache dropped first when BENCH_DROP_CACHES=1, as root).
-# The table gives the median of the per-pair ratios LISTOMAT/floor (and
-# their lowest and highest), the median times and LISTOMAT's median peak
-# resident memory. A time is the wall-clock time of the whole process,
-# start-up included; both programs run under the same memory-measuring
-# wrapper (/usr/bin/time if present, else listomat-peak).
+# Pairs: for every size and night, BENCH_PAIRS rounds. Each round's fresh
+# copies of the boards, one for each program, are made and synced before it
+# (a round at a time: five copies of a 3000-area board each for 5 rounds
+# would not fit in a tmpfs here); then LISTOMAT, the serial floor and the
+# overlapped floor at each W of BENCH_THREADS run in turn, in that order in
+# odd rounds and the other way round in even ones (A B C D E, E D C B A,
+# ...), each on a copy of its own, with `sync` before each timed run (and
+# the page cache dropped first when BENCH_DROP_CACHES=1, as root). The table
+# gives the median of the per-round ratios of LISTOMAT to the serial floor
+# and to the best overlapped floor (and their lowest and highest), the median
+# times and LISTOMAT's median peak resident memory. The best overlapped floor
+# is the W whose median time is the lowest; the ratio to it is taken pair by
+# pair, LISTOMAT against that W's run of the same round. A time is the
+# wall-clock time of the whole process, start-up included; every program
+# runs under the same memory-measuring wrapper (/usr/bin/time if present,
+# else listomat-peak). Each W's median time goes to standard error.
 #
 # Columns: listing_MB, the listings LISTOMAT reads that night; listomat_s
-# and floor_s, the median times; ratio, the median of the per-pair ratios,
-# lo and hi the lowest and highest; peak_MB, LISTOMAT's median peak resident
-# memory; lm_wr_MB and fl_wr_MB, what each wrote (the new listings and the
-# master list, of the first pair). The floor writes the listings as they
-# stand; LISTOMAT's master list is larger by its layout (continuation pieces
-# set from column 34).
+# and floor_s, the median times of LISTOMAT and the serial floor; ratio,
+# the median of the per-round ratios LISTOMAT/serial floor, lo and hi the
+# lowest and highest; W, the best overlapped floor's threads, ovl_s its
+# median time, ovl_ratio the median of the per-round ratios LISTOMAT/that
+# floor, lo and hi the lowest and highest; peak_MB, LISTOMAT's median peak
+# resident memory; lm_wr_MB and fl_wr_MB, what LISTOMAT and the serial floor
+# wrote (the new listings and the master list, of the first round; each
+# overlapped floor writes the serial floor's bytes). The floor writes the
+# listings as they stand; LISTOMAT's master list is larger by its layout
+# (continuation pieces set from column 34).
 #
 # One area: LISTOMAT on a board of one area of exactly 699 entries (large
 # enough to spill and merge) against `LC_ALL=C sort -s -o SORTED SFFILES.BBS`
@@ -50,7 +62,9 @@
 #
 # Environment:
 #   BENCH_SIZES        board sizes in areas (default "10 100 1000 3000")
-#   BENCH_PAIRS        pairs per size and night (default 5)
+#   BENCH_PAIRS        pairs (rounds) per size and night (default 5)
+#   BENCH_THREADS      the overlapped floor's thread counts W, 2 to 64
+#                      (default "4 8 16")
 #   BENCH_LARGE_PAIRS  pairs for boards of 3000 areas or more (default
 #                      BENCH_PAIRS)
 #   BENCH_PLACES       where to run: "disk", "tmpfs" or both (default both)
@@ -75,6 +89,7 @@ build=${1:-build}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 sizes=${BENCH_SIZES:-10 100 1000 3000}
 pairs=${BENCH_PAIRS:-5}
+read -ra widths <<<"${BENCH_THREADS:-4 8 16}"  # the overlapped floor's threads
 large_pairs=${BENCH_LARGE_PAIRS:-$pairs}
 places=${BENCH_PLACES:-disk tmpfs}
 parts=${BENCH_PARTS:-nights one}
@@ -97,6 +112,17 @@ done
 for n in "$pairs" "$large_pairs" "$one_pairs"; do
   case $n in '' | *[!0-9]* | 0) echo "bench: pair counts must be whole numbers from 1" >&2; exit 2 ;; esac
 done
+for w in "${widths[@]}"; do
+  case $w in '' | *[!0-9]* | 0* | 1) bad=1 ;; *) [ "$w" -le 64 ] || bad=1 ;; esac
+  if [ -n "${bad:-}" ]; then
+    echo "bench: BENCH_THREADS takes thread counts from 2 to 64, not $w" >&2
+    exit 2
+  fi
+done
+if [ ${#widths[@]} -eq 0 ]; then
+  echo "bench: BENCH_THREADS names no thread count" >&2
+  exit 2
+fi
 if [ "$drop_caches" = 1 ] && [ "$(id -u)" -ne 0 ]; then
   echo "bench: BENCH_DROP_CACHES=1 needs root" >&2
   exit 2
@@ -160,7 +186,7 @@ check_ended() {  # BOARD STATUS OUTFILE
   fi
 }
 
-run_floor() {  # BOARD PEAKFILE OUTFILE [--later]; the time in run_seconds
+run_floor() {  # BOARD PEAKFILE OUTFILE [--later] [--threads W]; the time in run_seconds
   local board=$1 peakfile=$2 out=$3 status=0 start end
   shift 3
   start=$EPOCHREALTIME
@@ -188,57 +214,87 @@ kilobytes() { du -sk "$@" | awk '{s += $1} END {print s}'; }
 
 
 table_header() {
-  printf '%-6s %6s %10s %11s %9s %6s %6s %6s %8s %8s %8s\n' \
-    night areas listing_MB listomat_s floor_s ratio lo hi peak_MB lm_wr_MB fl_wr_MB
+  printf '%-6s %6s %10s %10s %8s %6s %5s %5s %3s %7s %9s %5s %5s %7s %8s %8s\n' \
+    night areas listing_MB listomat_s floor_s ratio lo hi W ovl_s ovl_ratio lo hi \
+    peak_MB lm_wr_MB fl_wr_MB
 }
 
-# One size and night: copies made beforehand, then the pairs.
+# One timed run of PROGRAM (l: LISTOMAT, f: the serial floor, a number W:
+# the overlapped floor on W threads) on GROUP's copy for it in round I; its
+# time is appended to GROUP/times-PROGRAM and left in run_seconds.
+time_one() {  # GROUP PROGRAM I NIGHT
+  local group=$1 program=$2 i=$3 later=()
+  [ "$4" = later ] && later=(--later)
+  settle
+  case $program in
+    l) run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
+       awk '{printf "%.3f\n", $1 / 1024}' "$group/peak-l" >>"$group/peaks" ;;
+    f) run_floor "$group/f$i" "$group/peak-f" "$group/out-f$i" "${later[@]}" ;;
+    *) run_floor "$group/o$program-$i" "$group/peak-f" "$group/out-o$program-$i" \
+         "${later[@]}" --threads "$program" ;;
+  esac
+  echo "$run_seconds" >>"$group/times-$program"
+}
+
+# One size and night: for each round its copies made, then its runs.
 run_night() {  # WORK NIGHT AREAS PAIRS BASE_LISTOMAT BASE_FLOOR
   local work=$1 night=$2 areas=$3 n=$4 base_l=$5 base_f=$6
-  local group=$work/$night-$areas i start end t_l t_f
-  local later=()
-  [ "$night" = later ] && later=(--later)
-  # The copies, and what the runs add to them: at most four times their
-  # listings (a new listing, a master list with its layout, the temporaries).
-  need_space "$work" $((n * ($(kilobytes "$base_l" "$base_f") + 4 * $(listing_kb "$base_l")))) \
-    "$n pairs of $areas areas ($night night)"
+  local group=$work/$night-$areas i p w t_l best best_t
+  local programs=(l f "${widths[@]}") order=() wr_l wr_f
+  # A round's copies, and what the runs add to them: at most four times
+  # their listings each (a new listing, a master list with its layout, the
+  # temporaries).
+  local copies=${#programs[@]}
+  need_space "$work" $(($(kilobytes "$base_l") + (copies - 1) * $(kilobytes "$base_f") +
+    copies * 4 * $(listing_kb "$base_l"))) "a round of $areas areas ($night night)"
   mkdir "$group"
+  for p in "${programs[@]}"; do : >"$group/times-$p"; done
+  for p in f "${widths[@]}"; do : >"$group/ratios-$p"; done
+  : >"$group/peaks"
   for ((i = 1; i <= n; ++i)); do
     cp -a "$base_l" "$group/l$i"
     cp -a "$base_f" "$group/f$i"
-  done
-  : >"$group/times-l"
-  : >"$group/times-f"
-  : >"$group/ratios"
-  : >"$group/peaks"
-  for ((i = 1; i <= n; ++i)); do
-    # Every other pair the floor goes first: a machine that speeds up or
-    # slows down across the pairs favours neither.
-    if ((i % 2)); then
-      settle
-      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-      t_l=$run_seconds
-    fi
-    settle
-    run_floor "$group/f$i" "$group/peak-f" "$group/out-f$i" "${later[@]}"
-    t_f=$run_seconds
+    for w in "${widths[@]}"; do cp -a "$base_f" "$group/o$w-$i"; done
+    # Every other round the other way round: a machine that speeds up or
+    # slows down across the rounds favours no program.
+    order=("${programs[@]}")
     if ! ((i % 2)); then
-      settle
-      run_listomat "$group/l$i" "$group/peak-l" "$group/out-l$i"
-      t_l=$run_seconds
+      order=()
+      for p in "${programs[@]}"; do order=("$p" "${order[@]}"); done
     fi
+    for p in "${order[@]}"; do time_one "$group" "$p" "$i" "$night"; done
 
-    echo "$t_l" >>"$group/times-l"
-    echo "$t_f" >>"$group/times-f"
-    awk -v a="$t_l" -v b="$t_f" 'BEGIN {printf "%.6f\n", a / b}' >>"$group/ratios"
-    awk '{printf "%.3f\n", $1 / 1024}' "$group/peak-l" >>"$group/peaks"
-    log "$night $areas pair $i: listomat $t_l s, floor $t_f s"
+    t_l=$(tail -1 "$group/times-l")
+    for p in f "${widths[@]}"; do
+      awk -v a="$t_l" -v b="$(tail -1 "$group/times-$p")" 'BEGIN {printf "%.6f\n", a / b}' \
+        >>"$group/ratios-$p"
+    done
+    log "$night $areas pair $i: listomat $t_l s, floor $(tail -1 "$group/times-f") s," \
+      "$(for w in "${widths[@]}"; do printf 'W=%s %s s ' "$w" "$(tail -1 "$group/times-$w")"; done)"
+    if [ "$i" -eq 1 ]; then
+      wr_l=$(written_mb "$group/l1")
+      wr_f=$(written_mb "$group/f1")
+    fi
+    rm -rf "$group/l$i" "$group/f$i"
+    for w in "${widths[@]}"; do rm -rf "$group/o$w-$i"; done
   done
-  printf '%-6s %6d %10s %11.3f %9.3f %6.2f %6.2f %6.2f %8.1f %8s %8s\n' \
+  best=""
+  for w in "${widths[@]}"; do
+    local m
+    m=$(median <"$group/times-$w")
+    log "$night $areas: the overlapped floor on $w threads, median $m s"
+    if [ -z "$best" ] || awk -v a="$m" -v b="$best_t" 'BEGIN {exit !(a < b)}'; then
+      best=$w
+      best_t=$m
+    fi
+  done
+  printf '%-6s %6d %10s %10.3f %8.3f %6.2f %5.2f %5.2f %3d %7.3f %9.2f %5.2f %5.2f %7.1f %8s %8s\n' \
     "$night" "$areas" "$(listing_mb "$base_l")" \
     "$(median <"$group/times-l")" "$(median <"$group/times-f")" \
-    "$(median <"$group/ratios")" "$(lowest <"$group/ratios")" "$(highest <"$group/ratios")" \
-    "$(median <"$group/peaks")" "$(written_mb "$group/l1")" "$(written_mb "$group/f1")"
+    "$(median <"$group/ratios-f")" "$(lowest <"$group/ratios-f")" "$(highest <"$group/ratios-f")" \
+    "$best" "$best_t" "$(median <"$group/ratios-$best")" "$(lowest <"$group/ratios-$best")" \
+    "$(highest <"$group/ratios-$best")" \
+    "$(median <"$group/peaks")" "$wr_l" "$wr_f"
   rm -rf "$group"
 }
 
@@ -246,12 +302,11 @@ run_nights() {  # WORK
   local work=$1 areas n fresh later_l later_f listing
   # A first guess of the largest size's needs before anything is made: about
   # 60 KB of listings an area; the three boards copied from, about 8 times
-  # the listings; a pair's copies after their runs, up to 11 times.
-  local largest=0
+  # the listings; a round's copies after their runs, up to 5.5 times each.
+  local largest=0 copies
   for areas in $sizes; do [ "$areas" -gt "$largest" ] && largest=$areas; done
-  n=$pairs
-  [ "$largest" -ge 3000 ] && n=$large_pairs
-  need_space "$work" $((largest * 60 * (8 + 11 * n))) "a board of $largest areas"
+  copies=$((2 + ${#widths[@]}))
+  need_space "$work" $((largest * 60 * (8 + 11 * copies / 2))) "a board of $largest areas"
   table_header
   for areas in $sizes; do
     n=$pairs
@@ -367,7 +422,8 @@ for place in $places; do
   work=$(mktemp -d "$parent/bench-XXXX")
   works+=("$work")
   echo "== $place: $work ($(df -PT "$work" | awk 'NR == 2 {print $2 " on " $1}'))," \
-    "$(nproc) cores, pairs $pairs (3000 areas and more: $large_pairs)," \
+    "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
+    "pairs $pairs (3000 areas and more: $large_pairs), overlapped floor W = ${widths[*]}," \
     "page cache $([ "$drop_caches" = 1 ] && echo dropped || echo kept) before each run"
   for part in $parts; do
     case $part in
