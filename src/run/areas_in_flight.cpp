@@ -21,6 +21,10 @@ AreasInFlight::AreasInFlight(RunState& state)
       workers_(tuning().ahead ? state.preparing_threads : 0) {}
 
 AreasInFlight::~AreasInFlight() {
+  // A naming's flush is over before its area goes.
+  for (const std::unique_ptr<AreaInFlight>& a : landing_) {
+    if (a->durable.valid()) a->durable.wait();
+  }
   forget_places();
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
     if (a->preparing.valid()) a->preparing.wait();
