@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "board/exit_status.h"
@@ -47,6 +48,18 @@ void report_form(CommandLine& cl, const std::string& form) {
   }
 }
 
+// The night's threads: a whole number from 1 to kMostThreads.
+int thread_count(const std::string& value) {
+  int n = 0;
+  const char* end = value.data() + value.size();
+  const auto [last, error] = std::from_chars(value.data(), end, n);
+  if (error != std::errc() || last != end || n < 1 || n > kMostThreads) {
+    throw std::invalid_argument("--threads takes a whole number from 1 to " +
+                                std::to_string(kMostThreads) + ", not '" + value + "'");
+  }
+  return n;
+}
+
 // The value of "--name=VALUE", or of "--name VALUE" from the next word.
 bool option_value(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                   std::string& value) {
@@ -89,6 +102,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       report_form(cl, a.substr(9));
     } else if (option_value(args, i, "--new-files", cl.new_files) ||
                option_value(args, i, "--ignore", cl.ignore_list)) {
+    } else if (std::string threads; option_value(args, i, "--threads", threads)) {
+      cl.threads = thread_count(threads);
     } else if (a == "--log") {
       if (i + 1 >= args.size()) throw std::invalid_argument("--log needs full or summary");
       cl.summary = summary_log(args[++i]);
@@ -111,6 +126,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (cl.check && cl.report) throw std::invalid_argument("--check and --report go one at a time");
   if (!cl.ignore_list.empty() && !cl.report && !cl.report_off) {
     throw std::invalid_argument("--ignore is for --report");
+  }
+  if (cl.threads != 0 && (cl.report || cl.report_off)) {
+    throw std::invalid_argument("--threads is for a night or a check");
   }
   if (cl.check && !cl.new_files.empty()) {
     throw std::invalid_argument("--new-files is for a night or --report: a check writes nothing");
@@ -159,6 +177,10 @@ Options:
       --new-files=PATH  write the entries new since the last night to the
                      DOS path PATH, area by area: a night gathers them
                      before it sorts, a report from the board as it is
+      --threads=N    the threads a night sorts areas ahead and makes its
+                     flushes on, 1 to 32; by default 16 for a board on a
+                     disk, where flushes made together cost one, and 4 on
+                     tmpfs, where only the processors count
       --log=summary  a log of only its first and last lines, every warning
                      and error, and the area a stop or failure came in;
                      --log=full (the default) logs every line

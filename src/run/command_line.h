@@ -1,6 +1,6 @@
 // The command line: drive mappings, quiet, the log's detail, a check or a
-// report of the board instead of a night, the new-files list, help and version, and the words that name the
-// configuration file.
+// report of the board instead of a night, the new-files list, the night's
+// threads, help and version, and the words that name the configuration file.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,9 @@
 #include "report/report_lines.h"
 
 namespace listomat {
+
+// The most threads a night may be given.
+constexpr int kMostThreads = 32;
 
 struct CommandLine {
   std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host directory
@@ -23,6 +26,7 @@ struct CommandLine {
   bool report_off = false;
   std::string new_files;    // --new-files=PATH: the list of the entries new since the last night
   std::string ignore_list;  // --ignore=FILE: names the report leaves out
+  int threads = 0;          // --threads=N: the threads a night works on; 0: as measured best
   bool help = false;
   bool version = false;
   std::string tail;  // the words after the options, joined by single spaces

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -35,12 +37,23 @@ namespace {
 
 Console* g_console = nullptr;
 
-// The re-sorted areas a night prepares ahead of their turn, the threads
-// that prepare them and make the flushes, and the areas named that may wait
-// for their flushes together.
-constexpr int kAreasAhead = 7;
-constexpr int kPreparingThreads = 4;
-constexpr int kAreasLanding = 16;
+// How a night spreads its work: the threads that sort areas ahead of their
+// turn and make the flushes, the areas sorted ahead, and the areas named
+// that may wait for their flushes together. On a disk many flushes in
+// flight at once are committed together, so threads that mostly wait gain;
+// on tmpfs a flush costs nothing and the threads share the processors, so a
+// few do best (doc/benchmarks.md has the figures).
+struct NightShape {
+  int threads = 4;
+  int ahead = 7;
+  int landing = 16;
+};
+constexpr int kDiskThreads = 16;
+constexpr int kMemoryThreads = 4;
+// Areas sorted ahead: one for each thread, and at least seven, which keep
+// four threads busy while the run's own thread takes the turns.
+constexpr int kLeastAhead = 7;
+
 // The threads a report reads areas ahead on, at most: its time goes to the
 // host looking up each file's size, which scales with the processors.
 constexpr unsigned kReportThreads = 8;
@@ -113,16 +126,41 @@ std::string host_cwd() {
   return buf.data();
 }
 
+// Whether the host directory lies on a file system held in memory.
+bool in_memory(const std::string& directory) {
+  struct statfs st {};
+  return ::statfs(directory.c_str(), &st) == 0 &&
+         (st.f_type == TMPFS_MAGIC || st.f_type == RAMFS_MAGIC);
+}
+
+// The shape of the night whose board lies in `here`, where the run starts:
+// --threads when given, else as measured best for a disk or tmpfs.
+NightShape night_shape(const CommandLine& cl, const std::string& here) {
+  NightShape shape;
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  if (cl.threads != 0) {
+    shape.threads = cl.threads;
+  } else if (in_memory(here)) {
+    shape.threads = std::clamp(processors, 1, kMemoryThreads);
+  } else {
+    shape.threads = kDiskThreads;
+  }
+  shape.ahead = std::max(shape.threads, kLeastAhead);
+  return shape;
+}
+
 // What the command line asks for, and the drives and the DOS current
 // directory it gives; throws std::invalid_argument with a one-line message.
 struct Invocation {
   CommandLine cl;
   DriveMap drives;
   DosCwd cwd;
+  std::string here;  // the host's current directory
 };
 
 void map_drives(Invocation& how) {
-  const std::string here = host_cwd();
+  how.here = host_cwd();
+  const std::string& here = how.here;
   if (how.cl.drives.empty()) how.cl.drives.emplace_back('C', here);
   for (const auto& [letter, dir] : how.cl.drives) how.drives.add(letter, dir);
   how.cwd = dos_cwd_for(how.drives, here);
@@ -183,22 +221,21 @@ int run_logged(Console& console, const Streams& streams, const std::string& firs
 
 // The night itself.
 int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const CommandLine& cl,
-              const Streams& streams) {
+              const NightShape& shape, const Streams& streams) {
   const std::string first_line =
       std::string("LISTOMAT ") + kVersionNumber + " begins in " + cwd.current_directory();
   return run_logged(console, streams, first_line, true, [&](std::string& last_line) {
     RunOutcome outcome;
-    // Areas prepared ahead on a few threads of their own: their flushes
-    // share the disk's time, while everything anyone sees comes in area
-    // order. Seven areas ahead keep four threads busy while the run's own
-    // thread takes the turns.
+    // Areas prepared ahead on threads of their own, and the flushes of the
+    // areas named made there: they share the disk's time, while everything
+    // anyone sees comes in area order. Threads beyond a few share two heaps:
+    // what each keeps of its buffers for the next area would otherwise grow
+    // with them, while they mostly wait for the disk.
+    if (shape.threads > kMemoryThreads) ::mallopt(M_ARENA_MAX, 2);
     RunOptions options;
-    options.areas_ahead = kAreasAhead;
-    options.preparing_threads = kPreparingThreads;
-    options.areas_landing = kAreasLanding;
-    if (const char* v = std::getenv("LISTOMAT_X_THREADS")) options.preparing_threads = std::atoi(v);
-    if (const char* v = std::getenv("LISTOMAT_X_AHEAD")) options.areas_ahead = std::atoi(v);
-    if (const char* v = std::getenv("LISTOMAT_X_LANDING")) options.areas_landing = std::atoi(v);
+    options.areas_ahead = shape.ahead;
+    options.preparing_threads = shape.threads;
+    options.areas_landing = shape.landing;
     options.new_files = cl.new_files;
     const int status = run_listomat(fs, cwd, console, cl.tail, &outcome, options);
     last_line = ending_line(outcome, status);
@@ -209,7 +246,8 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
 // What a check learns of the host: the drives whose directory is not there,
 // and the room of a DOS directory's file system: the bytes free as df shows
 // them (Avail), its device and its block size.
-CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
+CheckHost host_facts(HostFileSystem& host, const Invocation& how) {
+  const DriveMap& drives = how.drives;
   CheckHost facts;
   for (const auto& [letter, directory] : drives.drives()) {
     struct stat st {};
@@ -230,8 +268,9 @@ CheckHost host_facts(HostFileSystem& host, const DriveMap& drives) {
       return std::nullopt;
     }
   };
-  facts.areas_in_flight = kAreasAhead + 1;
-  facts.areas_landing = kAreasLanding;
+  const NightShape shape = night_shape(how.cl, how.here);
+  facts.areas_in_flight = shape.ahead + 1;
+  facts.areas_landing = shape.landing;
   return facts;
 }
 
@@ -244,7 +283,7 @@ int run_check(HostFileSystem& host, FileSystem& fs, const Invocation& how, Conso
   return run_logged(console, streams, first_line, false, [&](std::string& last_line) {
     CheckOutcome outcome;
     const int status =
-        check_listomat(fs, how.cwd, console, how.cl.tail, host_facts(host, how.drives), &outcome);
+        check_listomat(fs, how.cwd, console, how.cl.tail, host_facts(host, how), &outcome);
     last_line = "LISTOMAT check ends: exit status " + std::to_string(status) + "; " +
                 std::to_string(outcome.problems) +
                 (outcome.problems == 1 ? " problem, " : " problems, ") +
@@ -351,7 +390,7 @@ int program_main(const std::vector<std::string>& args, const FileSystemWrapper& 
   catch_signals();
   if (how.cl.check) return run_check(host, fs, how, console, streams);
   if (how.cl.report) return run_report(fs, how, console, streams);
-  return run_night(fs, how.cwd, console, how.cl, streams);
+  return run_night(fs, how.cwd, console, how.cl, night_shape(how.cl, how.here), streams);
 }
 
 }  // namespace listomat

@@ -27,6 +27,9 @@ TEST(CommandLine, OptionsDrivesAndTail) {
   EXPECT_TRUE(cl.quiet);
   EXPECT_EQ(cl.tail, "my board.cfg ");
   EXPECT_EQ(parse_command_line({"--", "-odd.cfg"}).tail, "-odd.cfg");
+  EXPECT_EQ(parse_command_line({"a.cfg"}).threads, 0);
+  EXPECT_EQ(parse_command_line({"--threads=1", "a.cfg"}).threads, 1);
+  EXPECT_EQ(parse_command_line({"--threads", "32", "-n", "a.cfg"}).threads, 32);
 
   const struct {
     const char* name;
@@ -38,6 +41,11 @@ TEST(CommandLine, OptionsDrivesAndTail) {
       {"drive without =", {"-d", "C/tmp", "a.cfg"}},
       {"drive mapped twice", {"-d", "C=/a", "-d", "c=/b", "a.cfg"}},
       {"missing drive argument", {"-d"}},
+      {"no threads", {"--threads=0", "a.cfg"}},
+      {"more threads than a night takes", {"--threads=33", "a.cfg"}},
+      {"threads not a number", {"--threads=4x", "a.cfg"}},
+      {"threads without a number", {"--threads"}},
+      {"threads of a report", {"--threads=4", "--report", "a.cfg"}},
   };
   for (const auto& c : bad) {
     EXPECT_THROW(parse_command_line(c.args), std::invalid_argument) << c.name;
