@@ -15,7 +15,7 @@
 // sorting, no layout, no record of the area in progress: what is left is the
 // cost of moving the bytes with the flushes the promise needs.
 //
-// Usage: listomat-floor DIR [--later] [--threads W] | DIR --whole-work
+// Usage: listomat-floor DIR [--later] [--threads W | --uring D] | DIR --whole-work
 // A first night (no option) expects no master list and makes it; a later
 // night (--later) expects the master list of an earlier run and replaces it.
 // Either way FILE_LST.OLD files found in the areas are left as they are.
@@ -28,6 +28,18 @@
 // directory are flushed, as the serial floor appends them; the place is the
 // sum of the sizes of the listings before it, which each thread hands on to
 // the next area's once it has read its own listing. W 1 is the serial floor.
+//
+// With --uring D (up to 64) the io_uring floor: the overlapped floor's work,
+// bytes and flushes, but on the program's one thread, the flushes (the new
+// listing's, then its directory's) submitted through io_uring
+// (IORING_OP_FSYNC), up to D areas' in flight together. The thread starts
+// the areas in order while fewer than D are in flight (reads the listing,
+// writes the new one, submits its flush) and handles each flush as it
+// returns: the new listing's is followed by its close, the rename and the
+// directory's flush, the directory's by its close and the area's bytes
+// written at their place in the master list. It ends with a count of the
+// flushes returned, of each kind. Built without liburing, the floor has no
+// such mode and says so.
 //
 // With --whole-work, the floor of a whole first night instead, for a board
 // of one area against sort: every file operation LISTOMAT's first night
@@ -47,6 +59,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef LISTOMAT_FLOOR_URING
+#include <liburing.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -393,11 +409,187 @@ class Overlapped {
   std::string failure_;
 };
 
+#ifdef LISTOMAT_FLOOR_URING
+// The io_uring floor's areas, on one thread. Each area in flight has a slot
+// and exactly one flush in flight, whose submission names the slot; so no
+// more than D flushes are ever in flight, and the queue's D entries and its
+// 2 D completions always have room.
+class Uring {
+ public:
+  Uring(const std::string& root, const std::string& records, int master,
+        const std::string& master_path, unsigned depth)
+      : root_(root), records_(records), master_(master), master_path_(master_path),
+        areas_(records.size() / kRecordLength), slots_(depth) {
+    const int error = io_uring_queue_init(depth, &ring_, 0);
+    if (error < 0) {
+      errno = -error;
+      fail("io_uring unavailable here");
+    }
+    for (unsigned i = depth; i > 0; --i) free_.push_back(i - 1);
+  }
+  ~Uring() { io_uring_queue_exit(&ring_); }
+  Uring(const Uring&) = delete;
+  Uring& operator=(const Uring&) = delete;
+
+  // Every area, in order, up to D in flight.
+  void run() {
+    std::size_t next = 0;
+    while (next < areas_ || free_.size() < slots_.size()) {
+      while (next < areas_ && !free_.empty()) {
+        const std::size_t slot = free_.back();
+        free_.pop_back();
+        start(next++, slots_[slot], slot);
+      }
+      const int submitted = io_uring_submit_and_wait(&ring_, 1);
+      if (submitted < 0) {
+        errno = -submitted;
+        fail("io_uring_enter");
+      }
+      reap();
+    }
+  }
+
+  std::size_t areas() const { return areas_; }
+  std::size_t listing_flushes() const { return listing_flushes_; }
+  std::size_t directory_flushes() const { return directory_flushes_; }
+
+ private:
+  struct Area {
+    std::string dir, listing, temporary, bytes;
+    off_t at = 0;          // its place in the master list
+    int fd = -1;           // the file whose flush is in flight
+    bool directory = false;  // that flush is the directory's
+  };
+
+  // Reads the area's listing, writes its new one and submits its flush.
+  void start(std::size_t area, Area& a, std::size_t slot) {
+    a.dir = host_directory(
+        root_, std::string_view(records_).substr(area * kRecordLength, kRecordLength));
+    a.listing = a.dir + "/SFFILES.BBS";
+    a.temporary = a.dir + "/.~SFFILES.BBS.tmp";
+    read_file(a.listing, a.bytes);
+    a.at = place_;
+    place_ += static_cast<off_t>(a.bytes.size());
+    a.fd = open_or_fail(a.temporary, O_WRONLY | O_CREAT | O_EXCL);
+    write_all(a.fd, a.bytes, a.temporary);
+    a.directory = false;
+    submit_flush(a, slot);
+  }
+
+  void submit_flush(const Area& a, std::size_t slot) {
+    io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
+    if (sqe == nullptr) throw std::runtime_error("io_uring: no submission entry free");
+    io_uring_prep_fsync(sqe, a.fd, 0);
+    io_uring_sqe_set_data64(sqe, slot);
+  }
+
+  // Handles every flush returned so far.
+  void reap() {
+    io_uring_cqe* cqe = nullptr;
+    while (io_uring_peek_cqe(&ring_, &cqe) == 0) {
+      const std::size_t slot = io_uring_cqe_get_data64(cqe);
+      const int result = cqe->res;
+      io_uring_cqe_seen(&ring_, cqe);
+      returned(slot, result);
+    }
+  }
+
+  // The flush in flight for the area in `slot` returned `result`.
+  void returned(std::size_t slot, int result) {
+    Area& a = slots_[slot];
+    if (result < 0) {
+      errno = -result;
+      fail("fsync " + (a.directory ? a.dir : a.temporary));
+    }
+    if (::close(a.fd) != 0) fail("close " + (a.directory ? a.dir : a.temporary));
+    if (!a.directory) {
+      ++listing_flushes_;
+      rename_or_fail(a.temporary, a.listing);
+      a.fd = open_or_fail(a.dir, O_RDONLY | O_DIRECTORY);
+      a.directory = true;
+      submit_flush(a, slot);
+      return;
+    }
+    ++directory_flushes_;
+    write_all_at(master_, a.bytes, a.at, master_path_);
+    free_.push_back(slot);
+  }
+
+  const std::string& root_;
+  const std::string& records_;
+  const int master_;
+  const std::string& master_path_;
+  const std::size_t areas_;
+  io_uring ring_{};
+  std::vector<Area> slots_;
+  std::vector<std::size_t> free_;  // the slots of no area in flight
+  off_t place_ = 0;                // where the next area's bytes go
+  std::size_t listing_flushes_ = 0, directory_flushes_ = 0;
+};
+#endif
+
 constexpr const char* kUsage =
-    "Usage: listomat-floor DIR [--later] [--threads W] | DIR --whole-work   (DIR: a board made "
-    "by listomat-make-board; --later: a board with the master list of an earlier run; "
-    "--threads W: the same work on W threads, 1 to 64; --whole-work: every file operation of "
-    "a first night)\n";
+    "Usage: listomat-floor DIR [--later] [--threads W | --uring D] | DIR --whole-work   (DIR: a "
+    "board made by listomat-make-board; --later: a board with the master list of an earlier "
+    "run; --threads W: the same work on W threads, 1 to 64; --uring D: the same work on one "
+    "thread, up to D flushes in flight through io_uring, 1 to 64; --whole-work: every file "
+    "operation of a first night)\n";
+
+// The options of a night of the floor.
+struct Options {
+  bool later = false;
+  unsigned threads = 0;  // the overlapped floor's, when more than one
+  unsigned depth = 0;    // the io_uring floor's flushes in flight, when any
+};
+
+// A count from 1 to 64, all digits.
+bool count_of(const char* word, unsigned& count) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long n = std::strtoul(word, &end, 10);
+  count = static_cast<unsigned>(n);
+  return errno == 0 && *word >= '0' && *word <= '9' && *end == '\0' && n >= 1 && n <= 64;
+}
+
+bool parse_options(int argc, char** argv, Options& options) {
+  bool understood = argc >= 2;
+  for (int i = 2; understood && i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--later" && !options.later) {
+      options.later = true;
+    } else if (option == "--threads" && i + 1 < argc && options.threads + options.depth == 0) {
+      understood = count_of(argv[++i], options.threads);
+    } else if (option == "--uring" && i + 1 < argc && options.threads + options.depth == 0) {
+      understood = count_of(argv[++i], options.depth);
+    } else {
+      understood = false;
+    }
+  }
+  return understood;
+}
+
+// The areas of `records` copied by the io_uring floor; `how` says how, for
+// the last line.
+std::size_t copy_through_uring(const std::string& root, const std::string& records, int master,
+                               const std::string& master_path, unsigned depth, std::string& how) {
+#ifdef LISTOMAT_FLOOR_URING
+  Uring uring(root, records, master, master_path, depth);
+  uring.run();
+  how = " on one thread through io_uring, up to " + std::to_string(depth) +
+        " flushes in flight (" + std::to_string(uring.listing_flushes()) + " listing and " +
+        std::to_string(uring.directory_flushes()) + " directory flushes returned)";
+  return uring.areas();
+#else
+  (void)root, (void)records, (void)master, (void)master_path, (void)depth, (void)how;
+  throw std::logic_error("no io_uring floor in this build");
+#endif
+}
+
+#ifdef LISTOMAT_FLOOR_URING
+constexpr bool kUring = true;
+#else
+constexpr bool kUring = false;
+#endif
 
 }  // namespace
 
@@ -411,28 +603,18 @@ int run_floor(int argc, char** argv) {
     }
     return 0;
   }
-  bool later = false;
-  unsigned threads = 1;
-  bool understood = argc >= 2;
-  for (int i = 2; understood && i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--later" && !later) {
-      later = true;
-    } else if (option == "--threads" && i + 1 < argc) {
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long w = std::strtoul(argv[++i], &end, 10);
-      understood = errno == 0 && *argv[i] >= '0' && *argv[i] <= '9' && *end == '\0' && w >= 1 &&
-                   w <= 64;
-      threads = static_cast<unsigned>(w);
-    } else {
-      understood = false;
-    }
-  }
-  if (!understood) {
+  Options options;
+  if (!parse_options(argc, argv, options)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (options.depth > 0 && !kUring) {
+    std::fputs("listomat-floor: --uring: this floor was built without liburing (liburing-dev)\n",
+               stderr);
+    return 2;
+  }
+  const bool later = options.later;
+  const unsigned threads = std::max(options.threads, 1U);
   const std::string root = argv[1];
   try {
     std::string records;
@@ -448,10 +630,14 @@ int run_floor(int argc, char** argv) {
     const int all = open_or_fail(master_temporary, O_WRONLY | O_CREAT | O_EXCL);
 
     std::size_t areas = 0;
-    if (threads > 1) {
+    std::string how;  // how the areas were copied, for the last line
+    if (options.depth > 0) {
+      areas = copy_through_uring(root, records, all, master_temporary, options.depth, how);
+    } else if (threads > 1) {
       Overlapped overlapped(root, records, all, master_temporary);
       if (!overlapped.run(threads)) return 1;
       areas = overlapped.areas();
+      how = " on " + std::to_string(threads) + " threads";
     } else {
       std::string bytes;
       for (std::size_t at = 0; at + kRecordLength <= records.size(); at += kRecordLength) {
@@ -475,13 +661,8 @@ int run_floor(int argc, char** argv) {
     sync_and_close(all, master_temporary);
     rename_or_fail(master_temporary, master);
     sync_directory(master_dir);
-    if (threads > 1) {
-      std::printf("listomat-floor: %zu areas copied on %u threads, %s\n", areas, threads,
-                  later ? "master list replaced" : "master list made");
-    } else {
-      std::printf("listomat-floor: %zu areas copied, %s\n", areas,
-                  later ? "master list replaced" : "master list made");
-    }
+    std::printf("listomat-floor: %zu areas copied%s, %s\n", areas, how.c_str(),
+                later ? "master list replaced" : "master list made");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "listomat-floor: %s\n", e.what());
     return 1;
