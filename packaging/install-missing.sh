@@ -11,6 +11,8 @@
 #   dpkg-dev           dpkg-buildflags and dpkg-shlibdeps, for the package
 #   lintian            the package's check
 #   strace             the system-call fault sweep among the tests
+#   liburing           the benchmark floor's io_uring mode and its test
+#                      (liburing-dev; the program never needs it)
 #   logrotate          the test of the package's log rotation
 #   clang-14           clang 14 with its libFuzzer and sanitizer runtimes, for
 #                      the fuzz targets (clang-14 libclang-rt-14-dev)
@@ -33,6 +35,8 @@ for tool in "$@"; do
       [ -f /usr/include/xxhash.h ] || missing+=(libxxhash-dev) ;;
     nlohmann-json)
       [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev) ;;
+    liburing)
+      [ -f /usr/include/liburing.h ] || missing+=(liburing-dev) ;;
     clang-14)
       command -v clang++-14 >/dev/null &&
         compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
