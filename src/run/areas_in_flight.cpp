@@ -183,7 +183,15 @@ void AreasInFlight::land_before(AreaInFlight& area) {
 }
 
 void AreasInFlight::named(std::unique_ptr<AreaInFlight> area, std::function<void()> flush) {
-  area->durable = workers_.run(std::move(flush), true);
+  if (window_.empty() && read_ > state_.area_count) {
+    // The walk's last area lands at once: its flush is made here, with no
+    // thread to start or wake for it.
+    std::packaged_task<void()> task(std::move(flush));
+    area->durable = task.get_future();
+    task();
+  } else {
+    area->durable = workers_.run(std::move(flush), true);
+  }
   landing_.push_back(std::move(area));
   const auto over = [](const AreaInFlight& a) {
     return a.durable.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
