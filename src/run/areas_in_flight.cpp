@@ -183,13 +183,21 @@ void AreasInFlight::land_before(AreaInFlight& area) {
 }
 
 void AreasInFlight::named(std::unique_ptr<AreaInFlight> area, std::function<void()> flush) {
-  area->durable = workers_.run(std::move(flush), true);
+  // Without the landing, each area waits for its flush in its turn.
+  const auto most = static_cast<std::size_t>(tuning().landing ? state_.areas_landing : 0);
+  if (most == 0 || (window_.empty() && read_ > state_.area_count)) {
+    // An area that lands at once, as the walk's last does, has its flush
+    // made here, with no thread to start or wake for it.
+    std::packaged_task<void()> task(std::move(flush));
+    area->durable = task.get_future();
+    task();
+  } else {
+    area->durable = workers_.run(std::move(flush), true);
+  }
   landing_.push_back(std::move(area));
   const auto over = [](const AreaInFlight& a) {
     return a.durable.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   };
-  // Without the landing, each area waits for its flush in its turn.
-  const auto most = static_cast<std::size_t>(tuning().landing ? state_.areas_landing : 0);
   while (!landing_.empty() && (landing_.size() > most || over(*landing_.front()))) {
     land_first();
   }

@@ -83,6 +83,11 @@ class MasterListCheck {
   void area_file(const std::string& name) { compare(name, false); }
 
   bool done() const { return !reachable_ || problem_ != nullptr; }
+  // The directory of the name compared last, as the host knows it, when it
+  // was looked at and found.
+  std::optional<FileId> last_directory() const {
+    return done() ? std::nullopt : directory_id_;
+  }
   // Throws the first clash or failure met, if any.
   void report() const {
     if (problem_) std::rethrow_exception(problem_);
@@ -100,6 +105,9 @@ class MasterListCheck {
     } catch (const DosError& error) {
       if (error.failure() == DosFailure::Interrupted) throw;
       if (own && !unreachable(error)) problem_ = std::current_exception();
+      // Its directory may not be the one looked at last.
+      directory_.clear();
+      directory_id_.reset();
     } catch (const Stop&) {
       problem_ = std::current_exception();
     }
@@ -131,7 +139,7 @@ class MasterListCheck {
 
 }  // namespace
 
-void check_master_list_is_its_own(RunState& state) {
+void check_master_list_is_its_own(RunState& state, std::vector<SharedDirectory>* shared) {
   const Configuration& c = state.config;
   MasterListCheck check(state.channels, c.master_list_path);
   for (const std::string& name :
@@ -142,6 +150,7 @@ void check_master_list_is_its_own(RunState& state) {
   }
   const std::string cdrom_directory = upper_case_cdrom(c.cdrom_directory);
   bool writes = false;  // some area of the run writes to the master list
+  SharedDirectories sharing(state.channels);
   AreaRecords records(state.channels);
   for (long area = 1; area <= state.area_count; ++area) {
     const std::string_view record = records.record(area);
@@ -150,16 +159,20 @@ void check_master_list_is_its_own(RunState& state) {
       continue;
     }
     writes = true;
-    if (check.done()) break;
+    if (check.done() && !shared) break;
     if (route == AreaRoute::Cdrom) {
       check.area_file(cdrom_listing_path(cdrom_directory, area));
       continue;
     }
-    const AreaNames names(area_directory(record));
+    const std::string directory = area_directory(record);
+    const AreaNames names(directory);
     for (const std::string* name : {&names.listing, &names.backup, &names.repass}) {
       check.area_file(*name);
     }
+    // The same look tells which areas share a directory.
+    if (shared) sharing.saw(area, directory, check.last_directory());
   }
+  if (shared) *shared = sharing.found();
   if (writes) check.report();
 }
 
@@ -269,10 +282,9 @@ void resort_area(RunState& state, AreasInFlight& flight, std::unique_ptr<AreaInF
 
 // Two re-sorted areas on one directory: the night goes on as ever, and
 // says what that does to the backup and to the master list.
-void warn_of_shared_directories(RunState& state) {
+void warn_of_shared_directories(RunState& state, const std::vector<SharedDirectory>& sharing) {
   if (state.config.backup_policy == "NO") return;  // the backup stops the night
-  for (const SharedDirectory& shared :
-       areas_sharing_directories(state.channels, state.config, state.area_count)) {
+  for (const SharedDirectory& shared : sharing) {
     state.console.warn("File Area:" + number_text(static_cast<double>(shared.area)) + " " +
                        state.channels.normalise(shared.directory) + ": " +
                        shared_directory_warning(shared) + ".");
@@ -300,8 +312,9 @@ void start_up(RunState& state) {
   draw_title_screen(state.console);
   state.area_count = open_area_file(state.channels, state.config.data_directory);
   state.locks.push_back(take_lock(state.channels, area_file_path(state.config.data_directory)));
-  check_master_list_is_its_own(state);
-  warn_of_shared_directories(state);
+  std::vector<SharedDirectory> shared;
+  check_master_list_is_its_own(state, &shared);
+  warn_of_shared_directories(state, shared);
   state.resort->recover_interrupted_areas();
 }
 

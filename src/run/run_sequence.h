@@ -3,11 +3,14 @@
 // the run. Failures and stops pass out of here to the driver.
 #pragma once
 
+#include <vector>
+
 #include <string>
 
 #include "io/dos_error.h"
 #include "run/area_route.h"
 #include "run/run_state.h"
+#include "run/shared_directories.h"
 
 namespace listomat {
 
@@ -23,8 +26,10 @@ struct BoardBusy {
 void start_up(RunState& state);
 // The start-up check that the master list is none of the files the run
 // reads, moves or replaces: the missing-information stop naming both when
-// it is, with the area file open and the area count known.
-void check_master_list_is_its_own(RunState& state);
+// it is, with the area file open and the area count known. With `shared`,
+// the same walk tells the re-sorted areas that share a directory
+// (shared_directories.h).
+void check_master_list_is_its_own(RunState& state, std::vector<SharedDirectory>* shared = nullptr);
 // What the stages are told of the run, once the configuration is read.
 ResortSettings resort_settings(const RunState& state);
 MasterSettings master_settings(const RunState& state);

@@ -1,6 +1,5 @@
 #include "run/shared_directories.h"
 
-#include <map>
 #include <utility>
 
 #include "board/area_record.h"
@@ -9,27 +8,32 @@
 
 namespace listomat {
 
+void SharedDirectories::saw(long area, const std::string& directory,
+                            std::optional<FileId> found) {
+  if (!found) {
+    try {
+      const FileInfo info = ch_.stat_directory(directory);
+      if (!info.exists || info.regular) return;
+      found = info.id;
+    } catch (const DosError& error) {
+      if (error.failure() == DosFailure::Interrupted) throw;
+      return;
+    }
+  }
+  const auto [at, fresh] = first_in_.try_emplace({found->device, found->number}, area);
+  if (!fresh) shared_.push_back({at->second, area, directory});
+}
+
 std::vector<SharedDirectory> areas_sharing_directories(Channels& ch, const Configuration& config,
                                                        long area_count) {
-  std::vector<SharedDirectory> shared;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, long> first_in;  // by device and inode
+  SharedDirectories sharing(ch);
   AreaRecords records(ch);
   for (long area = 1; area <= area_count; ++area) {
     const std::string_view record = records.record(area);
     if (route_area(config, area, access_word(record)) != AreaRoute::Resort) continue;
-    const std::string directory = area_directory(record);
-    FileInfo found;
-    try {
-      found = ch.stat_directory(directory);
-    } catch (const DosError& error) {
-      if (error.failure() == DosFailure::Interrupted) throw;
-      continue;
-    }
-    if (!found.exists || found.regular) continue;
-    const auto [at, fresh] = first_in.try_emplace({found.id.device, found.id.number}, area);
-    if (!fresh) shared.push_back({at->second, area, directory});
+    sharing.saw(area, area_directory(record), std::nullopt);
   }
-  return shared;
+  return sharing.found();
 }
 
 std::string shared_directory_warning(const SharedDirectory& shared) {
