@@ -14,4 +14,12 @@ void DeferredLines::show_on(Console& console) const {
   }
 }
 
+std::unique_ptr<Console> deferred_console() {
+  return std::make_unique<Console>(std::make_unique<DeferredLines>());
+}
+
+void show_deferred(Console& deferred, Console& console) {
+  static_cast<const DeferredLines&>(deferred.display()).show_on(console);
+}
+
 }  // namespace listomat

@@ -3,6 +3,7 @@
 // on the real console once its turn comes, in the order it was printed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +32,10 @@ class DeferredLines : public NullDisplay {
   };
   std::vector<Deferred> lines_;
 };
+
+// A console whose lines wait on a DeferredLines, and their showing on
+// `console` once their turn comes.
+std::unique_ptr<Console> deferred_console();
+void show_deferred(Console& deferred, Console& console);
 
 }  // namespace listomat

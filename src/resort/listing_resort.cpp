@@ -115,7 +115,7 @@ void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a) {
 void ListingResort::prepare(AreaListing& a) noexcept {
   release_backups();
   try {
-    a.lines = std::make_unique<Console>(std::make_unique<DeferredLines>());
+    a.lines = deferred_console();
     Channels ch(channels_.file_system(), channels_.cwd());
     AreaWork work(ch, *a.lines, settings_, a.area, chunk_files_);
     try {
@@ -199,7 +199,7 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a, Console& lines, Con
     job.first_look = [&a, &lines, look = look_at_naming(work)](const FileInfo& hidden,
                                                                const FileInfo& listing) {
       look(hidden, listing);
-      static_cast<const DeferredLines&>(a.lines->display()).show_on(lines);
+      show_deferred(*a.lines, lines);
     };
   }
   std::optional<std::string> bytes;

@@ -256,9 +256,7 @@ void AreasInFlight::land_at_stop() noexcept {
   }
 }
 
-void AreasInFlight::show_lines(Console& lines) const {
-  static_cast<const DeferredLines&>(lines.display()).show_on(state_.console);
-}
+void AreasInFlight::show_lines(Console& lines) const { show_deferred(lines, state_.console); }
 
 void AreasInFlight::start_preparing(AreaInFlight& area) {
   AreaInFlight* const a = &area;

@@ -1,10 +1,12 @@
-// The areas of the walk from the one whose turn it is on, read from the area
-// file ahead of their turn, and what is made for the re-sorted ones ahead on
-// the preparing threads: the listing sorted (the re-sort stage's prepare)
-// and the master list's text of the new listing (the master stage's
-// text_of). One object per area holds all of it, from its record to its
-// put-back: owned here until the walk takes it for the area's turn, and
-// handed on by move to whatever ends the turn.
+// The areas of the walk in flight: those from the one whose turn it is on,
+// read from the area file ahead of their turn, with what is made for the
+// re-sorted ones ahead on the preparing threads (the listing sorted, by the
+// re-sort stage's prepare, and the master list's text of the new listing,
+// by the master stage's text_of); and those named in their turns that wait
+// to land until the flushes that make their namings durable have returned.
+// One object per area holds all of it, from its record to its put-back:
+// owned here, lent to the walk for the area's turn and handed back to land,
+// or handed on by move to whatever ends the turn.
 //
 // Used from the run's thread only. An area's preparing task, on a preparing
 // thread, writes only the object it was handed, which the run's thread

@@ -222,10 +222,7 @@ void cut_short(RunState& state, AreasInFlight& flight, AreaInFlight& a,
                const std::function<void()>& durable) noexcept {
   flight.land_at_stop();
   try {
-    const auto show = [&](Console& lines) {
-      static_cast<const DeferredLines&>(lines.display()).show_on(state.console);
-    };
-    show(*a.lines);
+    show_deferred(*a.lines, state.console);
     bool done = false;
     try {
       if (durable) durable();
@@ -233,7 +230,7 @@ void cut_short(RunState& state, AreasInFlight& flight, AreaInFlight& a,
     } catch (...) {
       // Put back, its flush is made again.
     }
-    if (done) show(*a.done);
+    if (done) show_deferred(*a.done, state.console);
     state.cut_short.push_back(std::make_unique<AreaListing>(std::move(a.listing)));
   } catch (...) {
     // Its slot of the record stays: the next run makes it whole.
@@ -245,8 +242,8 @@ void cut_short(RunState& state, AreasInFlight& flight, AreaInFlight& a,
 // naming is durable, the areas named before it landed first.
 void resort_area(RunState& state, AreasInFlight& flight, std::unique_ptr<AreaInFlight> owned) {
   AreaInFlight& a = *owned;
-  a.lines = std::make_unique<Console>(std::make_unique<DeferredLines>());
-  a.done = std::make_unique<Console>(std::make_unique<DeferredLines>());
+  a.lines = deferred_console();
+  a.done = deferred_console();
   Console& done = *a.done;
   std::function<void()> durable;  // once named
   try {

@@ -261,17 +261,23 @@ std::unique_ptr<File> MemoryFileSystem::open(const std::string& given, OpenMode 
   throw std::logic_error("unknown open mode");
 }
 
+std::pair<std::string, std::string> MemoryFileSystem::two_names(const std::string& given_a,
+                                                                const std::string& given_b,
+                                                                const RenameVet& vet) const {
+  std::pair<std::string, std::string> names{resolved(given_a), resolved(given_b)};
+  const auto& [a, b] = names;
+  check_power();
+  if (drive_of(a) != drive_of(b)) fail(DosFailure::RenameAcrossDisks);
+  check_parent(a);
+  check_parent(b);
+  if (vet) vet(info_of(a), info_of(b));
+  return names;
+}
+
 void MemoryFileSystem::rename(const std::string& given_from, const std::string& given_to,
                               Replace replace, const RenameVet& vet) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
-  const std::string from = resolved(given_from);
-  const std::string to = resolved(given_to);
-
-  check_power();
-  if (drive_of(from) != drive_of(to)) fail(DosFailure::RenameAcrossDisks);
-  check_parent(from);
-  check_parent(to);
-  if (vet) vet(info_of(from), info_of(to));
+  const auto [from, to] = two_names(given_from, given_to, vet);
   InodePtr inode = find(from);
   if (!inode) fail(DosFailure::FileNotFound);
   if (dirs_.count(to) != 0) fail(DosFailure::FileAlreadyExists);
@@ -304,14 +310,7 @@ void MemoryFileSystem::remove(const std::string& given, const RemoveVet& vet) {
 bool MemoryFileSystem::exchange(const std::string& given_a, const std::string& given_b,
                                 const RenameVet& vet) {
   const std::lock_guard<std::recursive_mutex> guard(mutex_);
-  const std::string a = resolved(given_a);
-  const std::string b = resolved(given_b);
-
-  check_power();
-  if (drive_of(a) != drive_of(b)) fail(DosFailure::RenameAcrossDisks);
-  check_parent(a);
-  check_parent(b);
-  if (vet) vet(info_of(a), info_of(b));
+  const auto [a, b] = two_names(given_a, given_b, vet);
   const InodePtr first = find(a);
   const InodePtr second = find(b);
   if (!first || !second) fail(DosFailure::FileNotFound);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/file_system.h"
@@ -144,6 +145,11 @@ class MemoryFileSystem : public FileSystem {
 
   void check_power() const;
   void check_parent(const std::string& path) const;
+  // The two names of a rename or a swap, resolved and looked at as both
+  // look at them, the vet shown what they reach.
+  std::pair<std::string, std::string> two_names(const std::string& given_a,
+                                                const std::string& given_b,
+                                                const RenameVet& vet) const;
   // A change of names in `directory`: refused when it is read-only.
   void check_directory_writable(const std::string& directory) const;
   // The path an alias stands for (itself when it is none).
