@@ -442,6 +442,49 @@ std::string moved_slot(const std::string& listing, const std::string& sorted,
   return slot;
 }
 
+// A put-back cut off once it has added what came in, and made again: it
+// adds only what the listing lacks, so the entry is there once. A write
+// through a descriptor held since before the naming brings an upload into
+// the old listing as it comes back; the power goes then, and again as the
+// next night's put-back has added the upload to the listing.
+TEST(Recovery, APutBackMadeAgainAddsNothingTwice) {
+  const std::string original = crlf({"H1", "H2", "C.ZIP 3 c", "A.ZIP 1 a", "B.ZIP 2 b"});
+  MemoryBoard board;
+  board.add_area(0, kDir, original);
+  board.prepare();
+  const std::string listing = kDir + "SFFILES.BBS";
+  {
+    FaultyFileSystem cutting(board.fs);
+    cutting.set_after_hook([&](long, const std::string& what) {
+      if (what != "exchange " + kDir + ".~SFFILES.BBS.lmtmp " + listing) return;
+      auto old = board.fs.open(kDir + ".~SFFILES.BBS.lmtmp", OpenMode::Append);
+      old->write(kUpload.data(), kUpload.size());
+      old->sync();
+      board.fs.cut_power();
+    });
+    board.run_through(cutting);
+    board.fs.restore_power(MemoryFileSystem::Survival::everything());
+  }
+  bool appended = false;
+  {
+    FaultyFileSystem cutting(board.fs);
+    bool appending = false;
+    cutting.set_after_hook([&](long, const std::string& what) {
+      appending = appending || what == "open " + listing + " append";
+      if (appending && !appended && what == "sync " + listing) {
+        appended = true;
+        board.fs.cut_power();
+      }
+    });
+    board.run_through(cutting);
+    board.fs.restore_power(MemoryFileSystem::Survival::everything());
+  }
+  ASSERT_TRUE(appended) << "the put-back added nothing";
+  const RunResult next = board.run();
+  ASSERT_EQ(next.status, 0) << next.log;
+  EXPECT_EQ(board.listing(kDir), clean_sort(original + kUpload)) << next.log;
+}
+
 // Recovery knows each file by what it holds, never by its size alone: in
 // each case a file has the size of the one the record names and other
 // bytes, and taking it for that one would lose or double an entry.
