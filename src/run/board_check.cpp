@@ -396,9 +396,9 @@ void BoardCheck::out_of_room(long area, const std::optional<NightRoom::Shortfall
   report_(finding);
 }
 
-// The file the night sorts: the listing, after the swap-in's look before
-// moving; or, for a listing an interrupted run left missing, the backup
-// that the night first puts back under its name.
+// The file the night sorts: the listing where it lies; or, for a listing an
+// interrupted run left missing, the backup that the night first puts back
+// under its name.
 std::string BoardCheck::file_to_sort(AreaWork& work, FileInfo& found) {
   const AreaNames& names = work.names;
   const auto put_back = put_back_.find(dos(names.listing));
