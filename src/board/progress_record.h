@@ -1,6 +1,6 @@
 // The in-progress record LISTOMAT.RUN in the base directory: a slot of it
-// names each area in flight, from just before its listing may move aside
-// until the area is finished, and one names the master list while it is
+// names each area in flight, from just before its new listing is written
+// until the area has landed, and one names the master list while it is
 // written under its hidden name (see progress_slot.h). What a slot says is
 // on disk before the step it covers, so a run killed or cut off leaves the
 // record, and the next run makes whole what it names before its walk.

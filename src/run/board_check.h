@@ -2,8 +2,8 @@
 // read, in the night's order, through a file system that changes nothing
 // (read_only_file_system.h), and each thing that would stop or fail the
 // night, or that the night would warn of, is handed on as a finding. The
-// night's own steps do the looking wherever they only look: the swap-in's
-// look before moving, the configuration and area file readers, the
+// night's own steps do the looking wherever they only look: the look before
+// sorting, the configuration and area file readers, the
 // master-list start-up check, and the loading of each listing into a real
 // entry table, whose spills are counted and written nowhere.
 //

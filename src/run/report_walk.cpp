@@ -171,7 +171,7 @@ int report_board(RunState& state, const ReportRequest& request, const ReportPrin
   if (state.command_argument.empty()) throw Stop(StopKind::NoConfiguration);
   try {
     // Taken as a night takes it, and let go at once: a report during a
-    // night would read listings moved aside.
+    // night would read listings whose areas are in flight.
     state.channels.lock(state.base_directory);
   } catch (const DosError& error) {
     if (error.failure() == DosFailure::PermissionDenied) throw BoardBusy{error};
