@@ -68,25 +68,28 @@ void ProgressRecord::write_whole() {
   ch.open(channel::kProgress, path_, ChannelMode::Record, kRecordSlotSize);
 }
 
-void ProgressRecord::write(int slot, const ProgressSlot& entry) {
-  std::uint64_t mine = 0;
-  {
-    const MutexLock lock(mutex_);
-    const auto at = static_cast<std::size_t>(slot);
-    slots_[at] = format_progress_slot(entry);
-    if (!channels_.is_open(channel::kProgress)) {
-      write_whole();  // on disk, flushed, before it has its name
-      return;
-    }
-    // Without the group flush, each slot flushes itself.
-    channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], !tuning().group_flush);
-    if (!tuning().group_flush) return;
-    mine = ++writes_;
+std::uint64_t ProgressRecord::write_in_place(int slot, const ProgressSlot& entry, bool flush) {
+  const MutexLock lock(mutex_);
+  const auto at = static_cast<std::size_t>(slot);
+  slots_[at] = format_progress_slot(entry);
+  if (!channels_.is_open(channel::kProgress)) {
+    write_whole();  // on disk, flushed, before it has its name
+    return 0;
   }
-  flush_up_to(mine);
+  channels_.write_at(channel::kProgress, at * kRecordSlotSize, slots_[at], flush);
+  return flush ? 0 : ++writes_;
 }
 
-void ProgressRecord::flush_up_to(std::uint64_t written) {
+void ProgressRecord::write(int slot, const ProgressSlot& entry) {
+  // Without the group flush, each slot flushes itself.
+  make_durable(write_in_place(slot, entry, !tuning().group_flush));
+}
+
+std::uint64_t ProgressRecord::write_in_group(int slot, const ProgressSlot& entry) {
+  return write_in_place(slot, entry, !tuning().group_flush);
+}
+
+void ProgressRecord::make_durable(std::uint64_t written) {
   // One flush at a time: a writer that waited here finds its slot flushed
   // by the one before it, or makes the flush for all that waited with it.
   const MutexLock flushing(flush_mutex_);

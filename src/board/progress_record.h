@@ -9,7 +9,9 @@
 // the run goes on): the slots and their channel are guarded by `mutex_`;
 // the flushes of the record by `flush_mutex_`, taken before `mutex_` when
 // both are. The slots written while a flush is made share the next one, so
-// areas written at once cost the disk one flush for all of them.
+// areas written at once cost the disk one flush for all of them; a slot
+// written for later (write_in_group()) shares the flush of every slot
+// written before it is needed on disk.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,16 @@ class ProgressRecord {
   // run writes the whole record under LISTOMAT.NEW and gives it its name, so
   // a record left over is replaced in one step.
   void write(int slot, const ProgressSlot& entry) EXCLUDES(mutex_, flush_mutex_);
+  // Writes `slot`'s entry in place without waiting for it to reach the
+  // disk, and returns the write's number: it is on disk once make_durable()
+  // of that number has returned, or a flush of the group made it so first.
+  // The first write of the run is on disk before it returns, as write()'s.
+  std::uint64_t write_in_group(int slot, const ProgressSlot& entry)
+      EXCLUDES(mutex_, flush_mutex_);
+  // Puts every slot written up to write number `written` on disk: at once
+  // when they are already, else with one flush for all written since the
+  // last.
+  void make_durable(std::uint64_t written) EXCLUDES(mutex_, flush_mutex_);
   // Empties the slot once what it names is done with, and frees it; without
   // a flush: a slot that outlives a power cut names files the next run knows
   // by what they hold.
@@ -64,9 +76,9 @@ class ProgressRecord {
 
  private:
   void write_whole() REQUIRES(mutex_);
-  // Puts every slot written up to write number `written` on disk, with one
-  // flush for all those written since the last.
-  void flush_up_to(std::uint64_t written) EXCLUDES(mutex_, flush_mutex_);
+  // Writes the slot in place; its write's number, or 0 for one on disk now.
+  std::uint64_t write_in_place(int slot, const ProgressSlot& entry, bool flush)
+      EXCLUDES(mutex_);
 
   Mutex flush_mutex_;
   // The record opened once more, for its flushes, made without `mutex_`.

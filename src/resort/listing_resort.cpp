@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "board/channel_numbers.h"
 #include "board/listing_format.h"
@@ -80,12 +81,13 @@ void ListingResort::release_backups() noexcept {
 // Reads the listing where it lies and sorts it; the slot names what it held,
 // the new listing and its hidden name, before that is written under it and
 // flushed. Nothing anyone can see changes.
-void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a) {
+void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a, bool ahead) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
   const ListingLook look = look_before_sorting(work);
   if (settings_.keep_old_backups && look.backup.exists) throw Stop(StopKind::BackupExists);
   a.listing = look.listing;
+  remove_unnamed_staged(ch, names);
   work.console.print("Renaming " + names.listing + " to " + names.backup + ".");
   // A new listing is about as long as the one it is made from: its bytes
   // take their space in one piece, not by doubling as they grow.
@@ -99,16 +101,33 @@ void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a) {
   ch.close(channel::kBackup);
   a.sorted = std::move(work.new_listing);
   a.sorted_let_go = false;
-  a.hidden = ch.free_hidden_name(names.listing, "lmtmp");
+  const std::string hidden = ch.free_hidden_name(names.listing, "lmtmp");
   a.slot = ProgressSlot{};
   a.slot.area = a.area.number;
   a.slot.directory = a.area.directory;
   a.slot.listing = a.read;
   a.slot.sorted = content_of(a.sorted);
-  a.slot.writing = {last_component(a.hidden)};
   a.slot_index = record_.take_slot();
-  record_.write(a.slot_index, a.slot);
+  if (!ahead) {
+    a.hidden = hidden;
+    a.slot.writing = {last_component(hidden)};
+    record_.write(a.slot_index, a.slot);
+    write_hidden(ch, names, a.hidden, a.sorted, a.listing);
+    a.ready = true;
+    return;
+  }
+  // Sorted ahead, the new listing is written and flushed while the slot
+  // goes to disk with those written meanwhile, under a name it only ever
+  // has then: one a power cut leaves with no slot to name it was never
+  // named, and goes at the area's next turn. It takes its hidden name once
+  // the slot is on disk.
+  a.hidden = staged_name(ch, names);
+  a.slot.writing = {last_component(a.hidden), last_component(hidden)};
+  const std::uint64_t written = record_.write_in_group(a.slot_index, a.slot);
   write_hidden(ch, names, a.hidden, a.sorted, a.listing);
+  record_.make_durable(written);
+  ch.rename(a.hidden, hidden, Replace::No, Channels::Flush::Later);
+  a.hidden = hidden;
   a.ready = true;
 }
 
@@ -119,7 +138,7 @@ void ListingResort::prepare(AreaListing& a) noexcept {
     Channels ch(channels_.file_system(), channels_.cwd());
     AreaWork work(ch, *a.lines, settings_, a.area, chunk_files_);
     try {
-      sort_where_it_lies(work, a);
+      sort_where_it_lies(work, a, true);
       if (!settings_.keep_old_backups) keep_last_backup(ch, work.names, a);
     } catch (...) {
       // The area's turn sorts it itself and meets whatever this met, as a
@@ -148,13 +167,20 @@ void ListingResort::drop(AreaListing& a) noexcept {
   a.ready = false;
   a.last_backup.reset();
   if (!a.hidden.empty()) {
-    // Gone for good before the slot that names it is let go.
+    // Gone for good before the slot that names it is let go, and with it
+    // whatever else the slot names: a new listing sorted ahead has two names.
     try {
       FileSystem& fs = channels_.file_system();
-      if (fs.exists(a.hidden)) {
-        fs.remove(a.hidden);
-        fs.sync_directory(directory_of(a.hidden));
+      const std::string beside = a.hidden.substr(0, a.hidden.rfind('\\') + 1);
+      std::vector<std::string> paths{a.hidden};
+      for (const std::string& name : a.slot.writing) paths.push_back(beside + name);
+      bool removed = false;
+      for (const std::string& path : paths) {
+        if (!fs.exists(path)) continue;
+        fs.remove(path);
+        removed = true;
       }
+      if (removed) fs.sync_directory(directory_of(a.hidden));
     } catch (...) {
       // The slot names it: the next run removes it.
       return;
@@ -176,7 +202,7 @@ ListingResort::Turn ListingResort::take_turn(AreaListing& a, Console& lines, Con
   const bool prepared = a.ready;
   if (!prepared) {
     drop(a);
-    sort_where_it_lies(work, a);
+    sort_where_it_lies(work, a, false);
   }
   // A listing the board changed meanwhile is sorted again as it stands,
   // with what was taken in before.

@@ -83,7 +83,7 @@ class ListingResort {
   void recover_interrupted_areas();
 
  private:
-  void sort_where_it_lies(AreaWork& work, AreaListing& area);
+  void sort_where_it_lies(AreaWork& work, AreaListing& area, bool ahead);
   void release_backups() noexcept;
 
   Channels& channels_;

@@ -260,6 +260,19 @@ std::string bytes_of(Channels& ch, const std::string& path) {
   return bytes;
 }
 
+std::string staged_name(Channels& ch, const AreaNames& names) {
+  return hidden_name(ch.normalise(names.listing), "lmnew");
+}
+
+void remove_unnamed_staged(Channels& ch, const AreaNames& names) {
+  const std::string staged = staged_name(ch, names);
+  try {
+    if (ch.file_system().exists(staged)) ch.remove(staged);
+  } catch (const DosError& e) {
+    throw e.relocated("name a file beside " + ch.normalise(names.listing));
+  }
+}
+
 void write_hidden(Channels& ch, const AreaNames& names, const std::string& hidden,
                   const std::string& bytes, const FileInfo& like) {
   ch.open_write(channel::kListing, names.listing, hidden);

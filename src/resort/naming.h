@@ -88,6 +88,13 @@ void make_backup(Channels& channels, Console& console, const AreaNames& names,
 // The bytes of the file `path` as they lie, Ctrl-Z and all.
 std::string bytes_of(Channels& channels, const std::string& path);
 
+// The name a new listing sorted ahead is written under before its slot is
+// on disk (".~SFFILES.BBS.lmnew"): it is never named from there.
+std::string staged_name(Channels& channels, const AreaNames& names);
+// Removes a new listing left under that name by a power cut that took its
+// slot: it holds a sorting of what the listing held, never named.
+void remove_unnamed_staged(Channels& channels, const AreaNames& names);
+
 // Writes `bytes` under the hidden name `hidden` beside the listing, flushed,
 // with the owner and mode of `like`; no name is given to it.
 void write_hidden(Channels& channels, const AreaNames& names, const std::string& hidden,

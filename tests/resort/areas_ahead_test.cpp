@@ -182,7 +182,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       bool prepared = false;
       bool changed = false;
       watching.set_hook([&](long, const std::string& what) {
-        if (what == "close C:\\A5\\.~SFFILES.BBS.lmtmp") prepared = true;
+        if (what == "close C:\\A5\\.~SFFILES.BBS.lmnew") prepared = true;
         if (prepared && !changed &&
             what == "exchange C:\\A5\\.~SFFILES.BBS.lmtmp C:\\A5\\SFFILES.BBS") {
           changed = true;

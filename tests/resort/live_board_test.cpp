@@ -112,7 +112,9 @@ TEST(LiveBoard, WhatTheBoardWritesDuringTheTurnIsKept) {
       {"while the listing is read", kSmall, "read " + kSmall + "SFFILES.BBS", FaultTiming::Before},
       {"during the spill", kBig, "open C:\\BBS\\LISTOMA2.TMP create", FaultTiming::Before},
       {"during the merge", kBig, "remove C:\\BBS\\LISTOMA1.TMP", FaultTiming::Before},
-      {"as the new listing is flushed", kBig, "sync " + kBig + ".~SFFILES.BBS.lmtmp",
+      // Sorted ahead, it is written under a name of its own until its slot
+      // is on disk.
+      {"as the new listing is flushed", kBig, "sync " + kBig + ".~SFFILES.BBS.{new}",
        FaultTiming::Before},
       {"just before the naming", kSmall, naming_small, FaultTiming::Before},
       {"just after the naming", kSmall, naming_small, FaultTiming::After},
@@ -132,9 +134,13 @@ TEST(LiveBoard, WhatTheBoardWritesDuringTheTurnIsKept) {
         std::unique_ptr<File> held = board.fs.open(m.dir + "SFFILES.BBS", OpenMode::Append);
         FaultyFileSystem watching(board.fs);
         std::string expected = listing_of(m.dir);
+        std::string at = m.at;
+        if (const std::size_t tag = at.find("{new}"); tag != std::string::npos) {
+          at.replace(tag, 5, ahead ? "lmnew" : "lmtmp");
+        }
         bool written = false;
         const auto write = [&](long, const std::string& what) {
-          if (written || what != m.at) return;
+          if (written || what != at) return;
           written = true;
           expected = write_to(board.fs, m.dir, how, held.get(), expected);
         };
@@ -144,7 +150,7 @@ TEST(LiveBoard, WhatTheBoardWritesDuringTheTurnIsKept) {
           watching.set_after_hook(write);
         }
         const RunResult r = board.run_through(watching);
-        ASSERT_TRUE(written) << "no operation " << m.at;
+        ASSERT_TRUE(written) << "no operation " << at;
         ASSERT_EQ(r.status, 0) << r.log;
         // The night counts what it took in, as its log says, and the entries
         // it wrote: all but an upload that came after the naming.

@@ -492,7 +492,7 @@ TEST(HostileHost, HangUpInsideAnAreaLeavesItWholeAndEndsWith129) {
   } cases[] = {
       {"while spilling", "open C:\\BBS\\LISTOMA2.TMP create", "", false},
       {"while merging", "remove C:\\BBS\\LISTOMA1.TMP", "", false},
-      {"as the new listing is written", "open C:\\FILES\\.~SFFILES.BBS.lmtmp create", "", false},
+      {"as the new listing is written", "open C:\\FILES\\.~SFFILES.BBS.lmnew create", "", false},
       {"as the new listing takes the name",
        "exchange C:\\FILES\\.~SFFILES.BBS.lmtmp C:\\FILES\\SFFILES.BBS", "", true},
   };
