@@ -485,6 +485,42 @@ TEST(Recovery, APutBackMadeAgainAddsNothingTwice) {
   EXPECT_EQ(board.listing(kDir), clean_sort(original + kUpload)) << next.log;
 }
 
+// A listing sorted ahead is written while its slot is still on its way to
+// the disk; a power cut then leaves it under its own name with no slot to
+// name it. It was never named, so the next night removes it, whether that
+// night sorts the area ahead again or only in its turn.
+TEST(Recovery, ANewListingLeftUnnamedByAPowerCutGoes) {
+  for (bool next_ahead : {false, true}) {
+    SCOPED_TRACE(next_ahead ? "the next night prepares ahead" : "the next night in turn");
+    MemoryBoard board;
+    make_three_areas(board, crlf({"H1", "H2", "C.ZIP 3 c", "A.ZIP 1 a", "B.ZIP 2 b"}));
+    const std::string staged = "C:\\LAST\\.~SFFILES.BBS.lmnew";
+    bool cut = false;
+    {
+      FaultyFileSystem cutting(board.fs);
+      bool written = false;
+      cutting.set_hook([&](long, const std::string& what) {
+        written = written || what == "close " + staged;
+        if (written && !cut && what == "sync_data C:\\BBS\\LISTOMAT.RUN") {
+          cut = true;
+          board.fs.cut_power();
+        }
+      });
+      board.run_through(cutting);
+      board.fs.restore_power(MemoryFileSystem::Survival{false, {}, -1});
+    }
+    ASSERT_TRUE(cut) << "no flush of the record after the new listing of C:\\LAST\\";
+    ASSERT_TRUE(board.fs.has(staged));
+    board.options = next_ahead ? RunOptions{} : sequential();
+    const RunResult next = board.run();
+    ASSERT_EQ(next.status, 0) << next.log;
+    EXPECT_EQ(board.listing("C:\\LAST\\"), crlf({"H1", "H2", "W.ZIP", "X.ZIP"}));
+    for (const std::string& f : board.fs.files()) {
+      EXPECT_EQ(f.find("\\.~"), std::string::npos) << "left behind: " << f;
+    }
+  }
+}
+
 // Recovery knows each file by what it holds, never by its size alone: in
 // each case a file has the size of the one the record names and other
 // bytes, and taking it for that one would lose or double an entry.
