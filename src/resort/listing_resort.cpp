@@ -101,26 +101,30 @@ void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a, bool ahea
   ch.close(channel::kBackup);
   a.sorted = std::move(work.new_listing);
   a.sorted_let_go = false;
-  const std::string hidden = ch.free_hidden_name(names.listing, "lmtmp");
   a.slot = ProgressSlot{};
   a.slot.area = a.area.number;
   a.slot.directory = a.area.directory;
   a.slot.listing = a.read;
   a.slot.sorted = content_of(a.sorted);
   a.slot_index = record_.take_slot();
-  if (!ahead) {
+  write_sorted(ch, names, a, ch.free_hidden_name(names.listing, "lmtmp"), ahead);
+  a.ready = true;
+}
+
+// Writes the new listing under `hidden`, flushed, its slot on disk first.
+// Sorted ahead, it is written and flushed while the slot goes to disk with
+// those written meanwhile, under a name it only ever has then: one a power
+// cut leaves with no slot to name it was never named, and goes at the
+// area's next turn. It takes its hidden name once the slot is on disk.
+void ListingResort::write_sorted(Channels& ch, const AreaNames& names, AreaListing& a,
+                                 const std::string& hidden, bool ahead) {
+  if (!ahead || !tuning().group_flush) {
     a.hidden = hidden;
     a.slot.writing = {last_component(hidden)};
     record_.write(a.slot_index, a.slot);
     write_hidden(ch, names, a.hidden, a.sorted, a.listing);
-    a.ready = true;
     return;
   }
-  // Sorted ahead, the new listing is written and flushed while the slot
-  // goes to disk with those written meanwhile, under a name it only ever
-  // has then: one a power cut leaves with no slot to name it was never
-  // named, and goes at the area's next turn. It takes its hidden name once
-  // the slot is on disk.
   a.hidden = staged_name(ch, names);
   a.slot.writing = {last_component(a.hidden), last_component(hidden)};
   const std::uint64_t written = record_.write_in_group(a.slot_index, a.slot);
@@ -128,7 +132,6 @@ void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a, bool ahea
   record_.make_durable(written);
   ch.rename(a.hidden, hidden, Replace::No, Channels::Flush::Later);
   a.hidden = hidden;
-  a.ready = true;
 }
 
 void ListingResort::prepare(AreaListing& a) noexcept {

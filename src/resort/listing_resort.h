@@ -84,6 +84,8 @@ class ListingResort {
 
  private:
   void sort_where_it_lies(AreaWork& work, AreaListing& area, bool ahead);
+  void write_sorted(Channels& ch, const AreaNames& names, AreaListing& area,
+                    const std::string& hidden, bool ahead);
   void release_backups() noexcept;
 
   Channels& channels_;
