@@ -17,6 +17,7 @@ namespace listomat {
 AreasInFlight::AreasInFlight(RunState& state)
     : state_(state),
       copies_cdrom_(upper_case_cdrom(state.config.cdrom_directory) != "NONE"),
+      window_size_(static_cast<std::size_t>(std::max(state.areas_ahead, 0)) + kWindowBeyondAhead),
       records_(state.channels),
       workers_(tuning().ahead ? state.preparing_threads : 0) {}
 
@@ -44,7 +45,7 @@ std::unique_ptr<AreaInFlight> AreasInFlight::next() {
 }
 
 void AreasInFlight::fill() {
-  while (window_.size() < kWindow && read_ <= state_.area_count) {
+  while (window_.size() < window_size_ && read_ <= state_.area_count) {
     const std::string_view record = records_.record(read_);
     auto a = std::make_unique<AreaInFlight>(Area{read_, area_directory(record)});
     a->route = route_area(state_.config, read_, access_word(record));

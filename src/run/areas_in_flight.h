@@ -149,11 +149,13 @@ class AreasInFlight {
   std::exception_ptr land(AreaInFlight& area) noexcept;
   void show_lines(Console& lines) const;
 
-  // Records read ahead: enough to find the next areas to prepare.
-  static constexpr std::size_t kWindow = 16;
+  // Records read ahead: enough to find the next areas to prepare, with
+  // room for those between them that are copied or passed over.
+  static constexpr std::size_t kWindowBeyondAhead = 16;
 
   RunState& state_;
   const bool copies_cdrom_;
+  const std::size_t window_size_;
   AreaRecords records_;
   AreaWorkers workers_;
   std::deque<std::unique_ptr<AreaInFlight>> window_;

@@ -119,6 +119,31 @@ TEST(AreasAhead, EverythingComesOutAsStepByStep) {
   }
 }
 
+// As many areas are prepared ahead as the run allows, however many that is:
+// before the first area's naming, each of the next ones has its new listing
+// written (the tasks run as they are handed over, with no thread).
+TEST(AreasAhead, AsManyAreasAreSortedAheadAsTheRunAllows) {
+  for (int ahead : {4, 20, 40}) {
+    MemoryBoard board;
+    for (int area = 1; area <= 50; ++area) {
+      board.add_area(0, "C:\\A" + std::to_string(area) + "\\", listing_of(area, 5, 40));
+    }
+    board.prepare();
+    board.options = RunOptions{ahead, 0};
+    FaultyFileSystem watching(board.fs);
+    int written = 0;
+    bool named = false;
+    watching.set_hook([&](long, const std::string& what) {
+      named = named || what.rfind("exchange ", 0) == 0;
+      if (!named && what.rfind("close ", 0) == 0 && what.find(".lmnew") != std::string::npos) {
+        ++written;
+      }
+    });
+    ASSERT_EQ(board.run_through(watching).status, 0);
+    EXPECT_EQ(written, ahead) << ahead << " areas ahead";
+  }
+}
+
 // What changes between an area's preparing and its turn is met in the turn:
 // a backup that is no longer a plain file stops the run before anything is
 // named, as the steps would meet it; a listing replaced by another file, or
