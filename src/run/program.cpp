@@ -228,10 +228,10 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
     RunOutcome outcome;
     // Areas prepared ahead on threads of their own, and the flushes of the
     // areas named made there: they share the disk's time, while everything
-    // anyone sees comes in area order. Threads beyond a few share two heaps:
+    // anyone sees comes in area order. Threads beyond a few share one heap:
     // what each keeps of its buffers for the next area would otherwise grow
     // with them, while they mostly wait for the disk.
-    if (shape.threads > kMemoryThreads) ::mallopt(M_ARENA_MAX, 2);
+    if (shape.threads > kMemoryThreads) ::mallopt(M_ARENA_MAX, 1);
     RunOptions options;
     options.areas_ahead = shape.ahead;
     options.preparing_threads = shape.threads;
