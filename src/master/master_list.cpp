@@ -84,19 +84,21 @@ std::string MasterList::text_of(std::string_view listing) const {
   return text;
 }
 
-void MasterList::append_area(const Area& area, const std::string& text, Console& lines,
-                             bool written_ahead) {
+void MasterList::append_area(const Area& area, const std::string& text, Console& lines) {
+  add_area(area, lines, text.size(), [&] { channels_.write(channel::kMaster, text); });
+}
+
+void MasterList::pass_over_area(const Area& area, std::uint64_t length, Console& lines) {
+  add_area(area, lines, length, [&] { channels_.skip(channel::kMaster, length); });
+}
+
+void MasterList::add_area(const Area& area, Console& lines, std::uint64_t length,
+                          const std::function<void()>& put) {
   const std::string number = number_text(static_cast<double>(area.number));
   lines.print("Merging file record:" + number + "into " + settings_.path + ".");
   start();
-  failures_make_stop(StopKind::MergeFailed, [&] {
-    if (written_ahead) {
-      channels_.skip(channel::kMaster, text.size());
-    } else {
-      channels_.write(channel::kMaster, text);
-    }
-  });
-  length_ += text.size();
+  failures_make_stop(StopKind::MergeFailed, put);
+  length_ += length;
   lines.print("File Area:" + number + " Merging DONE!");
 }
 

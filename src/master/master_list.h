@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,10 +48,11 @@ class MasterList {
   // bytes: its header lines as they stand, then each line laid out.
   std::string text_of(std::string_view listing) const;
   // Appends a re-sorted area's text (text_of its new listing), its lines
-  // printed on `lines`; one written ahead at the master list's end is passed
-  // over. Any failure is the merge-failed stop.
-  void append_area(const Area& area, const std::string& text, Console& lines,
-                   bool written_ahead = false);
+  // printed on `lines`. Any failure is the merge-failed stop.
+  void append_area(const Area& area, const std::string& text, Console& lines);
+  // The same for a text of `length` bytes written ahead at the master
+  // list's end: it is passed over.
+  void pass_over_area(const Area& area, std::uint64_t length, Console& lines);
 
   bool started() const { return started_; }
   // The master list's length so far, where the next text goes.
@@ -80,6 +82,9 @@ class MasterList {
                                      std::size_t most = 0);
 
  private:
+  // An area's lines around `put`, which puts its `length` bytes in place.
+  void add_area(const Area& area, Console& lines, std::uint64_t length,
+                const std::function<void()>& put);
   // Starts the master list, if this run has not yet. Any failure of the
   // master header or the master list is the missing-information stop.
   void start();

@@ -11,6 +11,7 @@
 #include "master/cdrom_case.h"
 #include "master/master_list.h"
 #include "resort/listing_resort.h"
+#include "resort/naming.h"
 
 namespace listomat {
 
@@ -41,6 +42,7 @@ std::unique_ptr<AreaInFlight> AreasInFlight::next() {
   std::unique_ptr<AreaInFlight> area = std::move(window_.front());
   window_.pop_front();
   if (area->preparing.valid()) area->preparing.wait();
+  if (area->master_written) make_text_again(*area);
   return area;
 }
 
@@ -110,9 +112,11 @@ void AreasInFlight::place_texts() {
     if (!known(*a)) return;
     if (!a->written.placed()) {
       if (!state_.master->open_for_writes_ahead()) return;
+      if (a->master_written) make_text_again(*a);
+      if (!known(*a)) return;
       place(*a, at);
     }
-    at = a->written.at() + a->master_text->size();
+    at = a->written.at() + a->master_length;
   }
 }
 
@@ -121,13 +125,32 @@ void AreasInFlight::place(AreaInFlight& area, std::uint64_t at) {
   // steps over it, and the run's own thread, which every turn waits on, has
   // that much less to do.
   const std::shared_ptr<std::atomic<int>> state = area.written.place(at);
-  const std::string* const text = &*area.master_text;
+  std::string* const text = &*area.master_text;
+  area.master_length = text->size();
   const MasterList* const master = state_.master.get();
   (void)workers_.run(
       [state, at, text, master] {
-        WriteAhead::write_if_placed(*state, [&] { return master->write_ahead(at, *text); });
+        WriteAhead::write_if_placed(*state, [&] {
+          if (!master->write_ahead(at, *text)) return false;
+          std::string().swap(*text);  // at its place: only its length counts now
+          return true;
+        });
       },
       true);
+}
+
+// A text written ahead at a place given up, whose bytes went: made again
+// from the new listing, which waits under its hidden name for its turn.
+// Where it cannot be read, what was made ahead goes, and the area's turn
+// sorts it itself.
+void AreasInFlight::make_text_again(AreaInFlight& area) noexcept {
+  area.master_written = false;
+  try {
+    area.master_text = state_.master->text_of(bytes_of(state_.channels, area.listing.hidden));
+  } catch (...) {
+    area.master_text.reset();
+    state_.resort->drop(area.listing);
+  }
 }
 
 std::shared_ptr<std::atomic<int>> WriteAhead::place(std::uint64_t at) {
@@ -148,14 +171,15 @@ bool WriteAhead::settle() noexcept {
   return was == Done;
 }
 
-void WriteAhead::forget() noexcept {
-  (void)settle();
+bool WriteAhead::forget() noexcept {
+  const bool written = settle();
   state_.reset();
+  return written;
 }
 
 void AreasInFlight::forget_places() noexcept {
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
-    a->written.forget();
+    if (a->written.forget()) a->master_written = true;
   }
 }
 

@@ -41,7 +41,8 @@ namespace listomat {
 // began is never touched again by the task; one under way is waited for
 // when settled, and it is settled before it goes, so the text it writes,
 // kept beside it in the area's object, outlives the write whatever ends
-// the area's turn.
+// the area's turn. A text written lets its bytes go: only its length is
+// needed then, unless its place is given up.
 class WriteAhead {
  public:
   enum State : int { Placed, Writing, Done, Failed, CalledOff };
@@ -58,8 +59,8 @@ class WriteAhead {
   // Calls the write off unless it has begun, and waits for one under way:
   // whether the text is now at its place.
   bool settle() noexcept;
-  // PutBack and no longer placed.
-  void forget() noexcept;
+  // Settled and no longer placed: whether the text had been written.
+  bool forget() noexcept;
 
   // What the writing task does with the state it shares: the write
   // (`write()`, true when the text went out, never throwing) unless it was
@@ -87,6 +88,8 @@ struct AreaInFlight {
   std::optional<FileId> directory;  // where a re-sorted area's listing lies
   std::future<void> preparing;      // valid once its preparing has started
   std::optional<std::string> master_text;  // made from the listing sorted ahead
+  std::uint64_t master_length = 0;  // its length, once placed
+  bool master_written = false;  // written at a place given up since: its bytes went
   WriteAhead written;  // master_text at its place; last, so settled before the text goes
 
   // From its turn on: what it printed, shown once it lands, and what says it
@@ -143,6 +146,7 @@ class AreasInFlight {
   void start_preparing(AreaInFlight& area);
   void place_texts();
   void place(AreaInFlight& area, std::uint64_t at);
+  void make_text_again(AreaInFlight& area) noexcept;
   void find_directory(AreaInFlight& area);
   void land_before(AreaInFlight& area);
   void land_first();

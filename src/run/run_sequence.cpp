@@ -265,11 +265,16 @@ void resort_area(RunState& state, AreasInFlight& flight, std::unique_ptr<AreaInF
     const bool written_ahead = a.written.settle() && as_prepared;
     if (!as_prepared && a.written.placed()) flight.forget_places();
     // Places are reckoned from where the master list ends, and given up when
-    // a text comes out different: one written ahead is where the list ends.
+    // a text comes out different: one written ahead is where the list ends,
+    // and only its length is left.
     assert(!written_ahead || a.written.at() == state.master->length());
-    const std::string text =
-        as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
-    state.master->append_area(a.area(), text, done, written_ahead);
+    if (written_ahead) {
+      state.master->pass_over_area(a.area(), a.master_length, done);
+    } else {
+      const std::string text =
+          as_prepared ? std::move(*a.master_text) : state.master->text_of(turn.listing);
+      state.master->append_area(a.area(), text, done);
+    }
   } catch (...) {
     cut_short(state, flight, a, durable);
     throw;
