@@ -27,6 +27,7 @@ void switch_off(std::string_view without) {
       {"backup-kept", &Tuning::backup_kept},
       {"landing", &Tuning::landing},
       {"group-flush", &Tuning::group_flush},
+      {"texts-let-go", &Tuning::texts_let_go},
   };
   while (!without.empty()) {
     const std::size_t comma = without.find(',');

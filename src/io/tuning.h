@@ -23,6 +23,7 @@ struct Tuning {
   bool backup_kept = true;     // last night's backup let go on a preparing thread
   bool landing = true;         // areas named wait for their flushes while later turns go on
   bool group_flush = true;     // the record's slots written together share a flush
+  bool texts_let_go = true;    // a master-list text written ahead keeps only its length
 };
 
 // The run's tuning: everything on unless switched off.

@@ -132,7 +132,8 @@ void AreasInFlight::place(AreaInFlight& area, std::uint64_t at) {
       [state, at, text, master] {
         WriteAhead::write_if_placed(*state, [&] {
           if (!master->write_ahead(at, *text)) return false;
-          std::string().swap(*text);  // at its place: only its length counts now
+          // At its place: only its length counts now.
+          if (tuning().texts_let_go) std::string().swap(*text);
           return true;
         });
       },
@@ -179,7 +180,7 @@ bool WriteAhead::forget() noexcept {
 
 void AreasInFlight::forget_places() noexcept {
   for (const std::unique_ptr<AreaInFlight>& a : window_) {
-    if (a->written.forget()) a->master_written = true;
+    if (a->written.forget() && tuning().texts_let_go) a->master_written = true;
   }
 }
 

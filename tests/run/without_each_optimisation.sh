@@ -17,7 +17,7 @@ case $listomat in /*) ;; *) listomat=$PWD/$listomat ;; esac
 
 # Every name src/io/tuning.cpp knows.
 names=(ahead write-ahead spellings directories chunk-copies prefix-compare heap-kept backup-kept
-  landing group-flush)
+  landing group-flush texts-let-go)
 all=$(IFS=,; echo "${names[*]}")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/listomat-without-XXXXXX")
