@@ -79,8 +79,8 @@ void ListingResort::release_backups() noexcept {
 }  // their bytes are given back here, off the run's thread
 
 // Reads the listing where it lies and sorts it; the slot names what it held,
-// the new listing and its hidden name, before that is written under it and
-// flushed. Nothing anyone can see changes.
+// the new listing and its hidden names, and the new listing is written
+// beside the listing (write_sorted()). Nothing anyone can see changes.
 void ListingResort::sort_where_it_lies(AreaWork& work, AreaListing& a, bool ahead) {
   Channels& ch = work.channels;
   const AreaNames& names = work.names;
