@@ -47,6 +47,7 @@ struct NightShape {
   int threads = 4;
   int ahead = 7;
   int landing = 16;
+  bool one_heap = false;  // the threads share one heap
 };
 constexpr int kDiskThreads = 16;
 constexpr int kMemoryThreads = 4;
@@ -138,14 +139,20 @@ bool in_memory(const std::string& directory) {
 NightShape night_shape(const CommandLine& cl, const std::string& here) {
   NightShape shape;
   const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  const bool memory = in_memory(here);
   if (cl.threads != 0) {
     shape.threads = cl.threads;
-  } else if (in_memory(here)) {
+  } else if (memory) {
     shape.threads = std::clamp(processors, 1, kMemoryThreads);
   } else {
     shape.threads = kDiskThreads;
   }
   shape.ahead = std::max(shape.threads, kLeastAhead);
+  // Threads beyond a few that mostly wait for a disk share one heap: what
+  // each keeps of its buffers for the next area would otherwise grow with
+  // them. On tmpfs, where they share the processors, the heap's lock costs
+  // more than the memory it saves.
+  shape.one_heap = !memory && shape.threads > kMemoryThreads;
   return shape;
 }
 
@@ -228,10 +235,8 @@ int run_night(FileSystem& fs, const DosCwd& cwd, Console& console, const Command
     RunOutcome outcome;
     // Areas prepared ahead on threads of their own, and the flushes of the
     // areas named made there: they share the disk's time, while everything
-    // anyone sees comes in area order. Threads beyond a few share one heap:
-    // what each keeps of its buffers for the next area would otherwise grow
-    // with them, while they mostly wait for the disk.
-    if (shape.threads > kMemoryThreads) ::mallopt(M_ARENA_MAX, 1);
+    // anyone sees comes in area order.
+    if (shape.one_heap) ::mallopt(M_ARENA_MAX, 1);
     RunOptions options;
     options.areas_ahead = shape.ahead;
     options.preparing_threads = shape.threads;
