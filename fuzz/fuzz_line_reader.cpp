@@ -12,12 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "io/channels.h"
 #include "io/dos_error.h"
 #include "support/memory_file_system.h"
+#include "support/passing_file_system.h"
 
 namespace {
 
@@ -30,28 +32,18 @@ constexpr char kCtrlZ = '\x1a';
 const std::string kPath = "C:\\FILES\\SFFILES.BBS";
 
 // A file whose reads return at most `chunk` bytes, as a slow device may.
-class ChunkedFile : public File {
+class ChunkedFile : public listomat::PassingFile {
  public:
-  ChunkedFile(std::unique_ptr<File> inner, std::size_t chunk) : inner_(std::move(inner)), chunk_(chunk) {}
-  std::size_t read(char* buf, std::size_t n) override { return inner_->read(buf, std::min(n, chunk_)); }
+  ChunkedFile(std::unique_ptr<File> inner, std::size_t chunk)
+      : PassingFile(std::move(inner)), chunk_(chunk) {}
+  std::size_t read(char* buf, std::size_t n) override {
+    return PassingFile::read(buf, std::min(n, chunk_));
+  }
   std::size_t read_at(std::uint64_t pos, char* buf, std::size_t n) override {
-    return inner_->read_at(pos, buf, std::min(n, chunk_));
+    return PassingFile::read_at(pos, buf, std::min(n, chunk_));
   }
-  void write(const char* buf, std::size_t n) override { inner_->write(buf, n); }
-  void write_at(std::uint64_t pos, const char* buf, std::size_t n) override {
-    inner_->write_at(pos, buf, n);
-  }
-  std::uint64_t size() override { return inner_->size(); }
-  void seek(std::uint64_t pos) override { inner_->seek(pos); }
-  void truncate(std::uint64_t length) override { inner_->truncate(length); }
-  void sync() override { inner_->sync(); }
-  void sync_data() override { inner_->sync_data(); }
-  listomat::FileId id() override { return inner_->id(); }
-  void take_attributes(const listomat::FileInfo& like) override { inner_->take_attributes(like); }
-  void close() override { inner_->close(); }
 
  private:
-  std::unique_ptr<File> inner_;
   std::size_t chunk_;
 };
 
