@@ -157,6 +157,11 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
     const char* name;
     void (*change)(MemoryFileSystem& fs, const std::string& replaced);
     int status;
+    const char* policy = "YES";  // the backup policy: NO keeps every backup found
+    // The area whose files change; under the policy NO area 2, since the
+    // night stops at area 3 (on area 2's directory, which area 2 has just
+    // given a backup) before area 5.
+    std::string dir = "C:\\A5\\";
   } cases[] = {
       {"the backup became a directory",
        [](MemoryFileSystem& fs, const std::string&) {
@@ -179,12 +184,20 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
          fs.overwrite("C:\\A5\\SFFILES.BBS", listing);
        },
        0},
+      {"a backup appeared under the policy NO",
+       [](MemoryFileSystem& fs, const std::string&) {
+         fs.put("C:\\A2\\FILE_LST.OLD", crlf({"a backup of its own"}));
+       },
+       3, "NO", "C:\\A2\\"},
   };
   for (const auto& c : cases) {
     for (bool later : {false, true}) {
+      // Under the policy NO a later night stops at its first backup.
+      if (later && std::string(c.policy) == "NO") continue;
       SCOPED_TRACE(std::string(c.name) + (later ? ", a later night" : ", a first night"));
       // Step by step, the change is there from the start.
       MemoryBoard reference;
+      reference.config.backup_policy = c.policy;
       make_board(reference, "");
       reference.options = sequential();
       if (later) {
@@ -197,6 +210,7 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       // Prepared ahead, it comes once area 5's new listing is made, just as
       // its turn names it.
       MemoryBoard board;
+      board.config.backup_policy = c.policy;
       make_board(board, "");
       board.options = sequential();
       if (later) {
@@ -207,15 +221,15 @@ TEST(AreasAhead, WhatChangedSinceThePreparingIsMetInTheTurn) {
       bool prepared = false;
       bool changed = false;
       watching.set_hook([&](long, const std::string& what) {
-        if (what == "close C:\\A5\\.~SFFILES.BBS.lmnew") prepared = true;
+        if (what == "close " + c.dir + ".~SFFILES.BBS.lmnew") prepared = true;
         if (prepared && !changed &&
-            what == "exchange C:\\A5\\.~SFFILES.BBS.lmtmp C:\\A5\\SFFILES.BBS") {
+            what == "exchange " + c.dir + ".~SFFILES.BBS.lmtmp " + c.dir + "SFFILES.BBS") {
           changed = true;
           c.change(board.fs, replaced);
         }
       });
       const RunResult got = board.run_through(watching);
-      ASSERT_TRUE(changed) << "area 5 was not prepared ahead";
+      ASSERT_TRUE(changed) << c.dir << " was not prepared ahead";
       EXPECT_EQ(got.status, want.status) << got.log;
       const std::string again = "File Area: 5  listing changed during the run; sorting again.\n";
       EXPECT_EQ(got.log.find(again) != std::string::npos, c.status == 0) << got.log;
